@@ -30,6 +30,7 @@
 #include "Support/Render/CameraMgr/CameraMgr.h"
 #include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/ObjectCore/CollisionMgr/PolyCache.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Boxes/InfoOverlay.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
@@ -100,20 +101,27 @@ static main_clutter_camera s_ClutterCamera;
 static bool s_bWorkingFolderSet = false;
 static char s_DataRoot[Q_PATH_SIZE * 4];
 
-// True when Folder holds a sub-folder "common" in any letter case.
-static bool main_HoldsCommonFolder(const std::filesystem::path& Folder)
+// True when Folder holds pName in any letter case (as the file device finds
+// names): a folder when bFolder, else a regular file.
+static bool main_HoldsEntry(const std::filesystem::path& Folder, const char* pName, bool bFolder)
 {
     std::error_code Ec;
     std::filesystem::directory_iterator It(Folder, Ec), End;
     for (; !Ec && It != End; It.increment(Ec))
     {
-        if (q_stricmp(It->path().filename().string().c_str(), "common") != 0)
+        if (q_stricmp(It->path().filename().string().c_str(), pName) != 0)
             continue;
         std::error_code Ec2;
-        if (It->is_directory(Ec2))
+        if (bFolder ? It->is_directory(Ec2) : It->is_regular_file(Ec2))
             return true;
     }
     return false;
+}
+
+// True when Folder holds a sub-folder "common" in any letter case.
+static bool main_HoldsCommonFolder(const std::filesystem::path& Folder)
+{
+    return main_HoldsEntry(Folder, "common", true);
 }
 
 // The folder the game starts in is the data root when it holds "common";
@@ -305,9 +313,10 @@ static void main_CheckDataRoot()
 }
 
 // A level the command line names ("/level NAME") is a folder of the data
-// root's "Levels" (any letter case, as the loader finds it): one that is not
-// there ends the start at once, before the legal screen and the logos, with
-// the levels that are.
+// root's "Levels" (any letter case, as the loader finds it) that holds the
+// level's layer list, the first file its load reads; the logo movies' folder
+// beside the levels holds none. One that is not there ends the start at
+// once, before the legal screen and the logos, with the levels that are.
 static void main_CheckLevelName()
 {
     const char* pLevel = autorun_GetLevel();
@@ -315,6 +324,7 @@ static void main_CheckLevelName()
         return;
     const std::filesystem::path Root = main_ChooseDataRoot();
     std::vector<std::string> Levels;
+    bool bFolderOnly = false; // its folder is there, without the layer list
     std::error_code Ec;
     for (std::filesystem::directory_iterator Top(Root, Ec), End; !Ec && Top != End; Top.increment(Ec))
     {
@@ -327,16 +337,23 @@ static void main_CheckLevelName()
             if (!It->is_directory(Ec3))
                 continue;
             const std::string Name = It->path().filename().string();
+            const bool bLevel = main_HoldsEntry(It->path(), LAYER_LEVEL_LIST, false);
             if (q_stricmp(Name.c_str(), pLevel) == 0)
-                return;
-            Levels.push_back(Name);
+            {
+                if (bLevel)
+                    return;
+                bFolderOnly = true;
+            }
+            if (bLevel)
+                Levels.push_back(Name);
         }
     }
     std::sort(Levels.begin(), Levels.end());
     std::string List;
     for (const std::string& Name : Levels)
         List += (List.empty() ? "" : ", ") + Name;
-    eng_FatalExit(qfs("no level \"%s\" in %s/Levels (%s%s)", pLevel, Root.string().c_str(),
+    eng_FatalExit(qfs("no level \"%s\" in %s/Levels%s (%s%s)", pLevel, Root.string().c_str(),
+                      bFolderOnly ? ": its folder holds no \"" LAYER_LEVEL_LIST "\"" : "",
                       Levels.empty() ? "it holds none" : "the levels there: ", List.c_str()));
 }
 

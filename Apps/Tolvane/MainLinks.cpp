@@ -29,8 +29,8 @@
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/World/Trigger/TriggerHooks.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -50,24 +50,10 @@ void mainlinks_OnSaveLoaded()
 // The level of a chapter where a save comes back when no record beside it
 // names its own.
 const char* mainlinks_ChapterLevel(s32 Chapter) { return frontend_GetChapterLevel(Chapter); }
-// What a level a save comes back in holds, read from its folder as the level
-// load reads it. A level whose folder has no layer list it can read may still
-// come from its archive (the archive is named after the level's first eight
-// characters, as LoadLevel mounts it): the save then goes unchecked. With
-// neither, the game has no such level.
+// What a level a save comes back in holds, in the game's data root.
 bool mainlinks_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 {
-    if (!pLevel || !pLevel[0] || !q_IsSafeName(pLevel))
-        return false;
-    const char* pRoot = main_GetDataRoot();
-    bool bAllNamed = true;
-    pOut->Layers = LevelLoader_ListObjects(qfs("%s/Levels/%s/", pRoot, pLevel), pOut->Objects, bAllNamed);
-    pOut->bObjectsKnown = pOut->Layers >= 0 && bAllNamed;
-    if (pOut->Layers >= 0)
-        return true;
-    std::error_code Error;
-    return std::filesystem::is_directory(std::string(qfs("%s/Levels/%s", pRoot, pLevel)), Error) ||
-           std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pRoot, pLevel)), Error);
+    return loadsave_DescribeLevel(main_GetDataRoot(), pLevel, pOut);
 }
 // A restore that refused its save (nothing changed): the player is told, as
 // when the store refuses a save.

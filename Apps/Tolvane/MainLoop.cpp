@@ -628,6 +628,10 @@ static void DrawHiddenLevelFrame(bool bFirst)
 s32 LoadLevel()
 {
     autorun_OnLoadLevelBegin();
+    g_FrontEndMgr.GetChapterLevelName(s_LevelName, sizeof(s_LevelName));
+    // The level played, by its whole name (a save made in it names it; the
+    // loading screen shows its name).
+    g_GameState.SetLevelName(s_LevelName);
     LoadScreen Screen;
     Screen.Init();
     Screen.Render();
@@ -637,9 +641,6 @@ s32 LoadLevel()
     g_App.bInLevel = TRUE;
     g_NPCDrawDistance = 10000.0f;
 
-    g_FrontEndMgr.GetChapterLevelName(s_LevelName, sizeof(s_LevelName));
-    // The level played, by its whole name (a save made in it names it).
-    g_GameState.SetLevelName(s_LevelName);
     s_LevelName[8] = 0;
     qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
 

@@ -66,6 +66,8 @@ void aicmd_Lines(const std::string& Text, aicmd_section& S)
             S.Warnings.push_back(Line.substr(9));
         else if (Line.rfind("AITrigger::", 0) == 0 || Line.rfind("AIAction: ", 0) == 0)
             S.Warnings.push_back(Line); // a list count the trigger or action bounded: read, with fewer entries
+        else if (tool_IsFieldValueLine(Line))
+            S.Warnings.push_back(tool_LogReason(Line)); // a value the reader skipped: its key keeps its default
         else
             S.Problems.push_back(Line);
     }

@@ -2,8 +2,9 @@
 // game's own NPC import with the generic and the creatures' behaviour states, reading the
 // creature files from the data folder the export lies in (Levels/<level>/,
 // with Common/ and the data root beside it, names in any letter case as the
-// game finds them). It prints a line for each count or value the import held back, for
-// each object reference of an NPC's records to an object the file does not
+// game finds them). It prints a line for each count or value the import held back
+// and for every other line the import logs (a value its reader did not take,
+// a string it cut), for each object reference of an NPC's records to an object the file does not
 // hold, for each animation type a state of the NPC plays that its creature
 // lacks, and for each pain key its attacks make (its animations' pain and
 // projectile events, the projectiles its states launch) that the pain table
@@ -40,6 +41,7 @@
 #include "tool_args.h"
 #include "tool_command.h"
 #include "tool_level_world.h"
+#include "tool_log.h"
 
 namespace
 {
@@ -137,9 +139,11 @@ void npccmd_Scan(const char* pPath, npccmd_scan& Scan)
 }
 
 
-// The lines the import logged about counts and values it held back (within
-// their ranges, cut or negative).
-void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char* pFile)
+// Every line the import logged: counts and values it held back (within
+// their ranges, cut or negative) as such, any other (a value its reader did
+// not take, a string it cut) as the reader's warning. The refusal of a
+// record without its controllers is the caller's.
+void npccmd_ImportLines(const std::string& Log, const std::string& Who, const char* pFile)
 {
     size_t Start = 0;
     while (Start < Log.size())
@@ -148,12 +152,18 @@ void npccmd_HeldLines(const std::string& Log, const std::string& Who, const char
         if (End == std::string::npos)
             End = Log.size();
         const std::string Line = Log.substr(Start, End - Start);
-        if (Line.find(" is outside ") != std::string::npos && Line.find(", held to ") != std::string::npos)
-            std::printf("%s: npc %s: a value held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
-        else if (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
-                 Line.find(" is negative") != std::string::npos)
-            std::printf("%s: npc %s: a count held back: %s\n", pFile, Who.c_str(), tool_LogReason(Line).c_str());
         Start = End + 1;
+        if (Line.empty() || Line.find("lacks its record") != std::string::npos)
+            continue;
+        const std::string Reason = tool_LogReason(Line);
+        if (Line.find(" is outside ") != std::string::npos && Line.find(", held to ") != std::string::npos)
+            std::printf("%s: npc %s: a value held back: %s\n", pFile, Who.c_str(), Reason.c_str());
+        else if (!tool_IsFieldValueLine(Line) &&
+                 (Line.find(" cut to ") != std::string::npos || Line.find(" held to ") != std::string::npos ||
+                  Line.find(" is negative") != std::string::npos))
+            std::printf("%s: npc %s: a count held back: %s\n", pFile, Who.c_str(), Reason.c_str());
+        else
+            std::printf("%s: npc %s: the game's reader warns: %s\n", pFile, Who.c_str(), Reason.c_str());
     }
 }
 
@@ -257,7 +267,7 @@ int npccmd_Check(int argc, char** argv)
                             tool_LogReason(Log.substr(0, Log.find('\n', Log.find("lacks its record")))).c_str());
                 Refused++;
             }
-            npccmd_HeldLines(Log, Who, pFile);
+            npccmd_ImportLines(Log, Who, pFile);
             // References to objects the file does not hold.
             for (size_t r = 0; pScanned && r < pScanned->References.size(); r++)
             {

@@ -1,13 +1,17 @@
 // dumkin-data save: save-game files (.dumkin), "dump" and "check".
 //
-// The game's own readers judge the file: the save-file reader takes the
-// display name, the 48-byte header and the block; the save-state manager
+// The game's own judgement of a save it is asked to load (the save store's,
+// as Continue and Load run it) judges the file: the save-file reader takes
+// the display name, the 48-byte header and the block; the record beside it
+// or its chapter names the level it comes back in; the save-state manager
 // rebuilds its property-name table, templates, run-time objects and stream
-// from the block; its stream walk, as a restore reads it, accepts the stream.
-// The stream holds two flags per layer of the level the save belongs to but
-// not their number: --layers gives it, or it is the one count under which the
-// game's walk takes the stream and every object it names is of a registered
-// type (when several counts do, the dump says so and asks for --layers).
+// from the block; with a data folder, its stream walk in that level, as a
+// restore reads it, takes the stream and the level holds its objects.
+// Without the level, the stream's layer count (two flags per layer of the
+// level the save belongs to) is not known: --layers gives it, or it is the
+// one count under which the game's walk takes the stream and every object it
+// names is of a registered type (when several counts do, the dump says so
+// and asks for --layers).
 // The dump then decodes every object the game restores, by its template.
 #include <algorithm>
 #include <cmath>
@@ -17,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,14 +29,19 @@
 #include <nlohmann/json.hpp>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_color.h"
 #include "q_memory.h"
+#include "q_plus.h"
 #include "tool_args.h"
 #include "tool_command.h"
+#include "tool_level_world.h"
 
 namespace
 {
@@ -255,6 +265,8 @@ void savedump_PrintText(const char* pFile, const json& J)
                 J["display_name_length"].get<int>());
     if (!J["level"].get<std::string>().empty())
         std::printf("level: \"%s\" (the record beside it)\n", J["level"].get<std::string>().c_str());
+    else
+        std::printf("level: \"%s\" (its chapter's)\n", J["comes_back_in"].get<std::string>().c_str());
     std::printf("header:\n");
     for (auto It = J["header"].begin(); It != J["header"].end(); ++It)
         std::printf("  %-16s %s\n", It.key().c_str(), It.value().dump().c_str());
@@ -284,38 +296,43 @@ void savedump_PrintText(const char* pFile, const json& J)
                 S["level_data"].get<std::string>().c_str());
 }
 
-// The level the record beside the save names for it ("" when none), as the
-// game's load reads it: false when the record is there but cannot be read
-// or its line for the save names no plain level.
-bool savedump_SideLevel(const char* pPath, const save_header& Header, std::string& Level)
+// The data folder a save is judged against: the one given (--data DIR), else
+// the one the game would play (the current folder when it holds "common",
+// else DUMKIN_DATA); "" when there is none.
+std::string s_SaveDumpRoot;
+
+std::string savedump_DataRoot(const char* pGiven)
 {
-    Level.clear();
-    char Side[4096];
-    if (!savefile_SiblingName(Side, sizeof(Side), pPath, SAVE_SIDE_EXTENSION))
-        return true;
-    std::error_code Error;
-    if (!std::filesystem::exists(Side, Error))
-        return true;
-    s32 Size = 0;
-    u8* pRecord = safefile_ReadAll(Side, SAVE_SIDE_MAX_BYTES, &Size);
-    if (!pRecord)
-        return false;
-    char Name[SAVE_LEVEL_NAME_SIZE];
-    const s32 Found = savefile_FindSideLevel(pRecord, Size, Header.SaveTime, Side, Name, sizeof(Name));
-    q_free(pRecord);
-    if (Found > 0)
-        Level = Name;
-    return Found >= 0;
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    if (pGiven)
+        return fs::absolute(pGiven, Ec).lexically_normal().string();
+    const fs::path Current = fs::current_path(Ec);
+    for (fs::directory_iterator It(Ec ? fs::path(".") : Current, Ec), End; !Ec && It != End; It.increment(Ec))
+    {
+        std::error_code TypeError;
+        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
+            return Current.string();
+    }
+    const char* pEnv = std::getenv("DUMKIN_DATA");
+    return pEnv && pEnv[0] ? fs::absolute(pEnv, Ec).lexically_normal().string() : std::string();
 }
 
-// The file, the record beside it and the block through the game's readers
-// (the load's own rule: its layout, a chapter of the chapter table).
-tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, save_file_head& Head, std::string& Level)
+bool savedump_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 {
+    return loadsave_DescribeLevel(s_SaveDumpRoot.c_str(), pLevel, pOut);
+}
+
+// The game's load of the file (the store's own judgement): its layout and
+// chapter, the level it comes back in (the record beside it, else its
+// chapter's), its block, and, with a data folder, its state against that
+// level as the folder holds it.
+tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, loadsave_judgement& Judged)
+{
+    loadsave_app_hooks Hooks = {nullptr, nullptr, nullptr, frontend_GetChapterLevel,
+                                s_SaveDumpRoot.empty() ? nullptr : savedump_DescribeLevel};
     return tool_GameVerdict([&] {
-        return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), pPath, &Head) &&
-               savedump_SideLevel(pPath, Head.Header, Level) &&
-               g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, pPath);
+        return loadsave_JudgeSave(pPath, Bytes.data(), static_cast<s32>(Bytes.size()), Hooks, g_SaveMgr, Judged);
     });
 }
 
@@ -373,18 +390,43 @@ bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why
     return false;
 }
 
-// The whole of the game's restore walk over a file: its layout and block
-// (as the load takes them), then its stream with the level's layer count
-// (given, or the only one it holds together with), whose warnings (values a
-// restore would not apply) join the verdict's.
-tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 Given, save_file_head& Head,
-                           std::string& Level, s32& Layers, std::string& From)
+// The whole of the game's restore walk over a file: the load's judgement
+// (its layout, level and block, and its stream in that level when the data
+// folder holds it), then its stream with a layer count given (or, when the
+// level was not walked, the only one it holds together with), whose warnings
+// (values a restore would not apply) join the verdict's.
+tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 Given, loadsave_judgement& Judged,
+                           s32& Layers, std::string& From)
 {
-    tool_verdict V = savedump_Verdict(pPath, Bytes, Head, Level);
+    std::unique_ptr<tool_level_world> World;
+    std::string Path = pPath;
+    if (!s_SaveDumpRoot.empty())
+    {
+        // The level's files in any letter case below the data folder, through
+        // the resource roots the game has (the level folder, Common, the
+        // root); the world takes a file two folders below it. The save and
+        // its record are read in their own folder, as the game reads the
+        // user's save folder.
+        World = std::make_unique<tool_level_world>(std::filesystem::path(s_SaveDumpRoot) / "Levels" / "-" / "-");
+        std::error_code Ec;
+        const std::filesystem::path Absolute = std::filesystem::absolute(pPath, Ec).lexically_normal();
+        if (!Ec)
+        {
+            Path = Absolute.string();
+            io_AllowRoot(Absolute.parent_path().string().c_str());
+        }
+    }
+    tool_verdict V = savedump_Verdict(Path.c_str(), Bytes, Judged);
     if (!V.bAccepted)
         return V;
     const save_layer_hooks Hooks = {nullptr, nullptr, savedump_LayerCount};
     g_SaveMgr.SetLayerHooks(Hooks);
+    if (Given < 0 && Judged.Layers >= 0)
+    {
+        Layers = Judged.Layers;
+        From = " (its level's)";
+        return V;
+    }
     std::string Why;
     if (!savedump_Layers(Given, Layers, From, Why))
     {
@@ -394,8 +436,25 @@ tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 
     }
     s_SaveDumpLayers = Layers;
     const tool_verdict Stream = tool_GameVerdict([] { return g_SaveMgr.ValidateStream(); });
-    V.Warnings.insert(V.Warnings.end(), Stream.Warnings.begin(), Stream.Warnings.end());
+    if (Judged.Layers < 0)
+        V.Warnings.insert(V.Warnings.end(), Stream.Warnings.begin(), Stream.Warnings.end());
     return V;
+}
+
+// Where the save comes back (bRefused: would come back): "it comes back in
+// the level "X" (the record beside it names it)".
+std::string savedump_ComesBackIn(const loadsave_judgement& Judged, bool bRefused)
+{
+    std::string Text = std::string(bRefused ? "it would come back" : "it comes back") + " in the level \"" +
+                       Judged.Level + "\" (" +
+                       (Judged.bLevelFromRecord ? "the record beside it names it" : "its chapter's") + ")";
+    if (bRefused)
+        return Text;
+    if (s_SaveDumpRoot.empty())
+        Text += "; no data folder to judge it in (--data DIR)";
+    else if (Judged.Layers < 0)
+        Text += "; the data folder cannot list the level's objects, so the game takes it unchecked";
+    return Text;
 }
 
 bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*& pFile)
@@ -403,10 +462,13 @@ bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*&
     bJson = false;
     Layers = -1;
     pFile = nullptr;
+    const char* pData = nullptr;
     for (int i = 0; i < argc; i++)
     {
         if (!std::strcmp(argv[i], "--json") && !bJson)
             bJson = true;
+        else if (!std::strcmp(argv[i], "--data") && i + 1 < argc && !pData && argv[i + 1][0])
+            pData = argv[++i];
         else if (!std::strcmp(argv[i], "--layers") && i + 1 < argc && Layers < 0)
         {
             char* pEnd = nullptr;
@@ -420,6 +482,7 @@ bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*&
         else
             return false;
     }
+    s_SaveDumpRoot = savedump_DataRoot(pData);
     return pFile != nullptr;
 }
 
@@ -435,18 +498,19 @@ int save_Dump(int argc, char** argv)
         return 1;
     // What a restore would not apply (values that are not finite numbers)
     // comes out as warnings.
-    save_file_head Head;
-    std::string Level;
+    loadsave_judgement Judged;
     s32 Layers = 0;
     std::string From;
-    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Head, Level, Layers, From), false))
+    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Judged, Layers, From), false))
         return 1;
 
+    const save_file_head& Head = Judged.Head;
     json J;
     J["display_name"] = std::string(Head.DisplayName);
     J["display_name_length"] = Head.NameLength;
     // The level the record beside it names; "" for a save of its chapter's own level.
-    J["level"] = Level;
+    J["level"] = Judged.bLevelFromRecord ? Judged.Level : "";
+    J["comes_back_in"] = Judged.Level;
     const save_header& H = Head.Header;
     char Time[64] = "";
     const time_t T = static_cast<time_t>(H.SaveTime);
@@ -520,28 +584,34 @@ int save_Check(int argc, char** argv)
     std::vector<u8> Bytes;
     if (!tool_ReadInput("save", pFile, Bytes))
         return 1;
-    save_file_head Head;
-    std::string Level;
+    loadsave_judgement Judged;
     s32 Layers = 0;
     std::string From;
-    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Head, Level, Layers, From);
+    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Judged, Layers, From);
     if (!V.bAccepted)
     {
         std::printf("%s: the game's reader refuses it: %s\n", pFile, V.Reason.c_str());
+        if (Judged.Level[0])
+            std::printf("%s: %s\n", pFile, savedump_ComesBackIn(Judged, true).c_str());
         return 1;
     }
     std::printf("%s: the game's reader accepts it (%d layers%s)\n", pFile, int(Layers), From.c_str());
+    std::printf("%s: %s\n", pFile, savedump_ComesBackIn(Judged, false).c_str());
     for (const std::string& W : V.Warnings)
         std::printf("%s: the game's reader warns: %s\n", pFile, W.c_str());
     return 0;
 }
 
-tool_command s_SaveDump("save", "dump", "[--json] [--layers N] FILE.dumkin",
-                        "print a save game the game's readers accept: display name, header, save block and every "
-                        "object the game restores (JSON with --json); N is the level's layer count",
+tool_command s_SaveDump("save", "dump", "[--json] [--layers N] [--data DIR] FILE.dumkin",
+                        "print a save game the game's readers accept: display name, header, the level it comes back "
+                        "in, save block and every object the game restores (JSON with --json); N is the level's "
+                        "layer count, DIR the data folder (else the game's: the current folder with \"common\", "
+                        "else DUMKIN_DATA)",
                         save_Dump);
-tool_command s_SaveCheck("save", "check", "[--layers N] FILE.dumkin",
-                         "prints the game's verdict on a save game: its file layout, its save block and the whole "
-                         "stream as a restore walks it (N is the level's layer count)",
+tool_command s_SaveCheck("save", "check", "[--layers N] [--data DIR] FILE.dumkin",
+                         "prints the game's verdict on a save game as Continue and Load judge it: its file layout, "
+                         "the level it comes back in (the record beside it, else its chapter's), its save block "
+                         "and the whole stream as a restore walks it in that level of the data folder DIR (N is "
+                         "the level's layer count)",
                          save_Check);
 } // namespace

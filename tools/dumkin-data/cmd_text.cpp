@@ -1,12 +1,15 @@
 // dumkin-data text: typed text property files.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/Characters/Wemble/Inventory.h"
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/World/MusicLogic/MusicLogic.h"
 
@@ -27,8 +30,11 @@ bool text_EndsWith(const std::string& s, const char* pTail)
 // "<chapter>_QuestDesc.info") through the quest log's reader, the pain table
 // ("PainTable.Info") through the event manager's, the creature table
 // ("CreatureList.Info", every row judged), a creature's state list
-// ("<list>States.Info") through the state controller's and the threat table
-// ("NPCThreatTable.info") through the music logic's.
+// ("<list>States.Info") through the state controller's, the threat table
+// ("NPCThreatTable.info") through the music logic's, a level's layer lists
+// ("AllUsedLayers.txt", "InitialObjectLayers.txt",
+// "InitialResourceLayers.txt") through the level loader's and a chapter's
+// totals ("summary.txt") through the pause manager's.
 bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
 {
     const std::string Path(pPath);
@@ -40,13 +46,17 @@ bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
         TEXT_KIND_CREATURES,
         TEXT_KIND_STATES,
         TEXT_KIND_THREATS,
+        TEXT_KIND_LAYERS,
+        TEXT_KIND_SUMMARY,
     } Kind = TEXT_KIND_NONE;
     static const char* const s_Readers[] = {"",
                                             "the game's quest reader",
                                             "the game's pain table reader",
                                             "the game's creature table reader",
                                             "the game's state list reader",
-                                            "the game's threat table reader"};
+                                            "the game's threat table reader",
+                                            "the game's layer list reader",
+                                            "the game's summary reader"};
     if (text_EndsWith(Path, "_QuestNames.info") || text_EndsWith(Path, "_QuestDesc.info"))
         Kind = TEXT_KIND_QUESTS;
     else if (text_EndsWith(Path, "PainTable.Info"))
@@ -57,6 +67,11 @@ bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
         Kind = TEXT_KIND_STATES;
     else if (text_EndsWith(Path, "NPCThreatTable.info"))
         Kind = TEXT_KIND_THREATS;
+    else if (text_EndsWith(Path, LAYER_LEVEL_LIST) || text_EndsWith(Path, "InitialObjectLayers.txt") ||
+             text_EndsWith(Path, "InitialResourceLayers.txt"))
+        Kind = TEXT_KIND_LAYERS;
+    else if (text_EndsWith(Path, "summary.txt"))
+        Kind = TEXT_KIND_SUMMARY;
     if (Kind == TEXT_KIND_NONE)
         return true;
     std::vector<uint8_t> Bytes;
@@ -74,6 +89,17 @@ bool text_KindVerdict(const char* pPath, std::vector<std::string>& Errors)
             MusicLogic::LoadThreatTableFromMemory(Bytes.data(), Size, pPath);
             return true;
         }
+        if (Kind == TEXT_KIND_LAYERS)
+        {
+            // Found as the level loader finds it: by its name in its level's folder.
+            const std::filesystem::path File(pPath);
+            const std::string Folder = File.has_parent_path() ? File.parent_path().string() + "/" : std::string();
+            qarray<qstring> Names;
+            qstring Found;
+            return layer_ReadList(File.filename().string().c_str(), Folder.c_str(), Names, Found) == LAYER_LIST_READ;
+        }
+        if (Kind == TEXT_KIND_SUMMARY)
+            return g_PauseMgr.ReadSummaryFile(pPath);
         text_in In;
         if (!In.OpenMemory(Bytes.data(), Size))
             return false;
@@ -189,7 +215,8 @@ int text_Build(int argc, char** argv)
 tool_command s_TextCheck("text", "check", "FILE",
                          "read every section and record (a quest id file also through the game's quest reader, a pain table "
                          "through the event manager's, a creature table, state list or threat table through the "
-                         "NPCs' and the music logic's readers); print the readers' errors and warnings (exit 1 on any)",
+                         "NPCs' and the music logic's readers, a layer list through the level loader's, summary.txt "
+                         "through the pause manager's); print the readers' errors and warnings (exit 1 on any)",
                          text_Check);
 tool_command s_TextRewrite("text", "rewrite", "IN OUT", "read a typed text file and write it again with the engine's writer",
                            text_Rewrite);

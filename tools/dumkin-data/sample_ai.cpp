@@ -15,13 +15,15 @@
 // black mouth in a stone rim) fades the screen to black, moves the player
 // back to the start and fades back. The third
 // coin the player holds has him say so; the mayor's "Mayor Asks" gives the
-// hammer quest, and the hammer he picks up makes "Mayor Thanks" the mayor's
-// next conversation. The guard's death fades the screen to black and back,
+// hammer quest, and the hammer in his hands (picked up then, or before)
+// makes "Mayor Thanks" the mayor's next conversation, and only then: a
+// hammer found before the mayor was met waits for his asking. The guard's death fades the screen to black and back,
 // lights the shock ring, starts a hum by the guard's posts (the first steps
 // from the start switch it off), plays the short cinema "Guard Down" (the
 // ring at the gate flares) three seconds on and holds the mayor still until
-// the cinema has finished; the mayor's thanks finish the hammer quest;
-// the hammer hides the breakable crate and shortens a vine. It runs after the
+// the cinema has finished; the mayor's thanks finish the hammer quest, and
+// then he has no more to say; the hammer hides the breakable crate and
+// shortens a vine. It runs after the
 // parts that place the lever, the gate trigger, the NPCs, the mayor and the
 // globals object, and writes the globals' AI section and the "Guard Down"
 // cinema (the guard's line is the events part's sound, its subtitle the hud
@@ -251,7 +253,9 @@ bool aisample_Build(sample_context& C)
                                                               level_AIKeyInt(12, "TriggerOnce%d", 1)}),
                   // Holds while the guard lies fallen: the shrine waits for it.
                   level_AITriggerWith(13, 11, "GuardFallen", {level_AIKeyInt(13, "NPCCount%d", 1),
-                                                              level_AIKeyGuid(13, "Trigger%dNPC%d", Guard, 0)})};
+                                                              level_AIKeyGuid(13, "Trigger%dNPC%d", Guard, 0)}),
+                  level_AITriggerWith(14, 9, "HoldsHammer",
+                                      {level_AIKeyText(14, "Item%d", "Hammer"), level_AIKeyInt(14, "Amount%d", 1)})};
     auto State = [](s32 n, const char* pName, u64 Npc, const char* pState) {
         return level_AIActionWith(n, 13, pName,
                                   {level_AIKeyText(n, "Action%dState", pState), level_AIKeyGuid(n, "Action%dNPC", Npc)});
@@ -375,7 +379,16 @@ bool aisample_Build(sample_context& C)
     Asked.Actions = {12};
     level_ai_link HammerTaken;
     HammerTaken.Triggers = {7};
-    HammerTaken.Actions = {13, 22, 23};
+    HammerTaken.Actions = {22, 23};
+    // The thanks wait for the quest: this link, switched on by the mayor's
+    // asking, makes them his next talk once the player holds the hammer,
+    // which he may have found before. (Set on the hammer's pickup alone, a
+    // hammer found first had the mayor thank him for a quest never given
+    // and finish it.)
+    level_ai_link HammerForTheMayor;
+    HammerForTheMayor.State = 1;
+    HammerForTheMayor.Triggers = {14};
+    HammerForTheMayor.Actions = {13};
     // The opening cinema's "OpeningDone" and its end: the player answers the guard.
     level_ai_link Opening;
     Opening.Triggers = {5, 12};
@@ -401,8 +414,19 @@ bool aisample_Build(sample_context& C)
     D.Actions.push_back(level_AIToggleLink(WordOff, "MayorSeen", aisample_LinkName(D, MayorsWord), 1));
     Asked.Actions.push_back(WordOff);
     Thanked.Actions.push_back(WordOff);
+    // The asking switches the hammer's link on; after his thanks the mayor
+    // offers no further talk (his thanks, said again at every use, were
+    // the only talk left to him).
+    const s32 AwaitHammer = WordOff + 1, SaidAll = WordOff + 2;
+    D.Actions.push_back(level_AIToggleLink(AwaitHammer, "MayorAwaitsHammer", aisample_LinkName(D, HammerForTheMayor), 0));
+    Asked.Actions.push_back(AwaitHammer);
+    D.Actions.push_back(level_AIActionWith(SaidAll, 3, "MayorSaidAll",
+                                           {level_AIKeyGuid(SaidAll, "Action%dCharacterGuid", Mayor),
+                                            level_AIKeyText(SaidAll, "Action%dConversationName", "NONE")}));
+    Thanked.Actions.push_back(SaidAll);
     D.Links = {Walk,      Hit,   AtShrine,     IntoPit,   Coins,       Asked,      HammerTaken,
-               Opening,   GuardDown, Thanked,  AtLevelStart, GuardDownOver, MayorsWord, MetTheMayor};
+               Opening,   GuardDown, Thanked,  AtLevelStart, GuardDownOver, MayorsWord, MetTheMayor,
+               HammerForTheMayor};
     // The objects placed above may have moved the layer's storage: the globals object is found again.
     for (level_fixture_object& O : Town.Objects)
         if (O.Type == "Globals")

@@ -88,18 +88,26 @@ tool_fx_file samplefx_Torch()
     return F;
 }
 
-// The lair's torches: the burning wood's flames, each a small torch's (the
+// The lair's torches: the burning wood's flames, each a small torch's. The
 // dragon scatters thirty of them over the wood, each grown two to three
-// times): a heap of little flames rather than one blaze.
+// times, a hand's breadth or two apart: each must stay a little flame (some
+// 30 cm high once grown, a dozen dim particles from its own point, a faint
+// glow) for the heap to be a scatter of flames. Grown from the hamlet's
+// torch, they were a blaze two metres high and the brightest thing on screen.
 tool_fx_file samplefx_LairTorch()
 {
     tool_fx_file F = samplefx_Torch();
     tool_fx_record& E = F.Elements[0];
+    E.SetU(33, 0x01); // each flame from its own point, not a jittered patch
+    E.SetS(34, 12);
+    E.SetF(35, 0.5f);
+    samplefx_Velocity(E, 16.0f, {-4, 12, -4}, {4, 24, 4});
+    const u32 Colors[4] = {0xC0FFE080u, 0x90FF9020u, 0x50D03008u, 0x00601000u};
+    const f32 Sizes[4] = {4, 6, 7, 8};
     for (s32 k = 0; k < 4; k++)
-        E.SetF(50 + 2 * k, 0.4f * E.F(50 + 2 * k));
-    samplefx_Velocity(E, 16.0f, {-6, 30, -6}, {6, 60, 6});
-    samplefx_Constants(F.Elements[1], 30.0f, 1.0f, 0.55f, 0.2f, 0.3f);
-    F.Elements[1].SetF(24, 8.0f);
+        E.SetU(49 + 2 * k, Colors[k]), E.SetF(50 + 2 * k, Sizes[k]);
+    samplefx_Constants(F.Elements[1], 12.0f, 1.0f, 0.55f, 0.2f, 0.12f);
+    F.Elements[1].SetF(24, 4.0f);
     return F;
 }
 

@@ -78,10 +78,94 @@ bool samplehud_Build(sample_context& C)
          "Halte, etranger ! Personne ne passe la porte du hameau.<5>",
          "Grrr... ha !<2>"},
     };
-    static const char* const s_LevelKeys[] = {
-        "IDS_LEVELNAME_SLUMBERFIELD", "IDS_LEVELNAME_QUILLSTEAD", "IDS_LEVELNAME_SPITSUPPER", "IDS_LEVELNAME_CRAGPIT",
-        "IDS_LEVELNAME_UPCLIFF",      "IDS_LEVELNAME_GLINTFALL",  "IDS_LEVELNAME_GLOAMWALD",  "IDS_LEVELNAME_CASKS",
-        "IDS_LEVELNAME_FENNPORT",     "IDS_LEVELNAME_VARNOX",     "IDS_LEVELNAME_CINDERCRG",  "IDS_LEVELNAME_STORMBREAK",
+    // Each level's loading card: its name ("IDS_LEVELNAME_<KEY>": the chapters'
+    // keys, then the levels outside the chapters by their folder names in
+    // capitals) and its own hint ("IDS_LOAD_TIP_<KEY>"), English then French.
+    // A hint names a key by the font's tag for its control ("<b>" use, "<a>"
+    // jump), so a rebound key reads right.
+    struct level_card
+    {
+        const char* pKey;
+        const char* pName[2];
+        const char* pTip[2];
+    };
+    static const level_card s_Cards[] = {
+        {"SLUMBERFIELD",
+         {"Slumberfield", "Slumberfield"},
+         {"A trapped chest opens to a picked lock: press <b> while each gadget shows green.",
+          "Un coffre piégé s'ouvre crocheté : appuyez sur <b> quand chaque mécanisme est au vert."}},
+        {"QUILLSTEAD",
+         {"Quillstead", "Quillstead"},
+         {"Lily pads cross the pond; apples hang on the tree by it.",
+          "Des nénuphars traversent l'étang ; des pommes pendent à l'arbre voisin."}},
+        {"SPITSUPPER",
+         {"Spit Supper", "Spit Supper"},
+         {"Lightning strikes the trolls' wet rocks: keep clear of them.",
+          "La foudre frappe les rochers mouillés des trolls : tenez-vous-en loin."}},
+        {"CRAGPIT",
+         {"Crag Pit", "Crag Pit"},
+         {"The troll key opens the door of the trolls' cave.", "La clé des trolls ouvre la porte de leur grotte."}},
+        {"UPCLIFF",
+         {"Upcliff", "Upcliff"},
+         {"Rocks fall down the pass: keep moving.", "Des rochers dévalent le col : ne vous arrêtez pas."}},
+        {"GLINTFALL",
+         {"Glintfall", "Glintfall"},
+         {"In the mine cart <b> starts the ride and <a> jumps out.",
+          "Dans le wagonnet, <b> lance la course et <a> vous en fait sauter."}},
+        {"GLOAMWALD",
+         {"Gloamwald", "Gloamwald"},
+         {"The forest's clearing lies ahead.", "La clairière de la forêt est devant vous."}},
+        {"CASKS",
+         {"Casks Adrift", "Tonneaux à la dérive"},
+         {"The river carries its casks downstream.", "La rivière emporte ses tonneaux au fil de l'eau."}},
+        {"FENNPORT",
+         {"Fenn Port", "Fenn Port"},
+         {"Plates open the harbour's doors; press <b> at the block puzzle's switch.",
+          "Les dalles ouvrent les portes du port ; appuyez sur <b> devant l'interrupteur des blocs."}},
+        {"VARNOX",
+         {"Varnox", "Varnox"},
+         {"The dragon's gold slide lies beyond its page.", "La glissade dorée du dragon suit sa page."}},
+        {"CINDERCRG",
+         {"Cinder Crag", "Cinder Crag"},
+         {"The valve boards lead the water to the forge; press <b> at the dwarf to talk.",
+          "Les vannes mènent l'eau à la forge ; appuyez sur <b> devant le nain pour lui parler."}},
+        {"STORMBREAK",
+         {"Storm Break", "Storm Break"},
+         {"Down a catapult's goblin, then press <b> at the lever behind him.",
+          "Abattez le gobelin d'une catapulte, puis appuyez sur <b> devant le levier derrière lui."}},
+        {"HAMLET",
+         {"The Hamlet", "Le Hameau"},
+         {"The tower's ladder: forward climbs, <b> held slides down.",
+          "L'échelle de la tour : avancer fait grimper, <b> maintenu fait glisser."}},
+        {"WILDS",
+         {"The Wilds", "Les Terres sauvages"},
+         {"The scarecrow right of the start takes your blows without harm.",
+          "L'épouvantail à droite du départ encaisse vos coups sans mal."}},
+        {"NEST",
+         {"The Spider's Nest", "Le Nid de l'araignée"},
+         {"Once the spider drops from its web, only the sword hurts it.",
+          "Une fois l'araignée tombée de sa toile, seule l'épée la blesse."}},
+        {"BRIDGE",
+         {"The Troll's Bridge", "Le Pont du troll"},
+         {"Step aside when the troll charges.", "Écartez-vous quand le troll charge."}},
+        {"CAMP",
+         {"The Goblin Camp", "Le Camp des gobelins"},
+         {"Cut down the shamans to free their captive.", "Abattez les chamans pour libérer leur captif."}},
+        {"CAVE",
+         {"The Guardian's Cave", "La Grotte du gardien"},
+         {"The guardian calls its fallen badgers back to fight.",
+          "Le gardien rappelle au combat ses blaireaux tombés."}},
+        {"CRYPT",
+         {"The Wight's Crypt", "La Crypte du revenant"},
+         {"The wight raises its fallen skeletons where they lie.",
+          "Le revenant relève ses squelettes là où ils sont tombés."}},
+        {"LAIR",
+         {"The Dragon's Lair", "L'Antre du dragon"},
+         {"Gold rings underfoot and wakes the dragon; hide from its fire behind the stones.",
+          "L'or tinte sous vos pas et réveille le dragon ; cachez-vous de son feu derrière les pierres."}},
+        {"CH06A_SPIDERBOSS",
+         {"The Spider's Lair", "L'Antre de l'araignée"},
+         {"The spider's lair: the way on lies ahead.", "L'antre de l'araignée : la suite est devant."}},
     };
     // The lines said aloud are the level's dialogue (its words as said, without the time marks).
     const auto Spoken = [](const char* pText) { return std::string(pText, std::strcspn(pText, "<")); };
@@ -91,12 +175,16 @@ bool samplehud_Build(sample_context& C)
     C.DialogueLines.push_back({"WEMBLE_OPENING_REPLY", Spoken(English.pOpeningReply)});
     for (const lang& L : s_Langs)
     {
+        const int Lang = &L == &English ? 0 : 1;
         std::vector<tool_string_entry> Ui;
         for (int i = 0; i < 4; i++)
             Ui.push_back({"IDS_LOAD_LINE_" + std::to_string(i + 1), samplehud_U16(L.pLines[i]), {}});
         Ui.push_back({"IDS_SKIP_CINEMA_PC", samplehud_U16(L.pSkip), {}});
-        for (const char* pKey : s_LevelKeys)
-            Ui.push_back({pKey, samplehud_U16(L.pLevel), {}});
+        for (const level_card& Card : s_Cards)
+        {
+            Ui.push_back({std::string("IDS_LEVELNAME_") + Card.pKey, samplehud_U16(Card.pName[Lang]), {}});
+            Ui.push_back({std::string("IDS_LOAD_TIP_") + Card.pKey, samplehud_U16(Card.pTip[Lang]), {}});
+        }
         if (!sample_PartAddStrings(C.Root / "common" / "strings" / L.pCode / "ui_strings.bin", Ui))
             return false;
         const fs::path SubDir = C.Root / "common" / "SubTitles" / L.pCode;

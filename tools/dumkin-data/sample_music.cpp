@@ -1,9 +1,10 @@
-// Sample part "music": the sample level's music. Four music packages made by
-// the music kit (ambient, combat, the victory and loss stingers, each suite
-// in its own key), the threat table "AI\NPCThreatTable.info" (the goblin
-// guard at 30, so its approach starts the fight music) and the level's music
-// logic: ambient first, the four packages, a victory stinger after half a
-// second of combat music (the sample fight's music is short: it starts once
+// Sample part "music": the sample levels' music. The music packages made by
+// the music kit (the hamlet's ambient, combat, the victory and loss stingers
+// and the caves, and the Wilds' own ambient, each suite in its own key), the
+// threat table "AI\NPCThreatTable.info" (the goblin guard at 30, so its
+// approach starts the fight music) and the hamlet's music logic: ambient
+// first, its five packages, a victory stinger after half a second of combat
+// music (the sample fight's music is short: it starts once
 // the level has run 5 s, and the guard falls to the first blows and is
 // removed a third of a second later).
 #include "sample_part.h"
@@ -25,7 +26,9 @@ bool samplemusic_Build(sample_context& Context)
     std::error_code Ec;
     std::filesystem::create_directories(Audio, Ec);
     std::filesystem::create_directories(Ai, Ec);
-    for (const musickit_suite& S : musickit_HamletSuites())
+    std::vector<musickit_suite> Suites = musickit_HamletSuites();
+    Suites.push_back(musickit_WildsAmbient());
+    for (const musickit_suite& S : Suites)
     {
         audiopkg_package Package;
         std::string Error;
@@ -57,16 +60,36 @@ bool samplemusic_Build(sample_context& Context)
 
 static sample_part s_SamplePartMusic("music", samplemusic_Build);
 
-level_music_logic_desc sample_HamletMusicLogic(const std::string& Name)
+namespace
+{
+// A music logic that starts in Ambient's first track; the other packages
+// (combat, the stingers) load with it.
+level_music_logic_desc samplemusic_Logic(const std::string& Name, const musickit_suite& Ambient,
+                                         const std::vector<musickit_suite>& Others)
 {
     level_music_logic_desc D;
     D.Name = Name;
-    for (const musickit_suite& S : musickit_HamletSuites())
+    D.Packages.push_back(Ambient.File);
+    for (const musickit_suite& S : Others)
         D.Packages.push_back(S.File);
-    D.DefaultSuite = "AMBIENTOUTDOOR";
-    D.DefaultTrack = musickit_HamletSuites()[0].Tracks[0].Id;
+    D.DefaultSuite = Ambient.Title;
+    D.DefaultTrack = Ambient.Tracks[0].Id;
     D.DefaultStateName = "STATE_AMBIENT";
     D.DefaultState = 1;
     D.MinCombatTimeForStinger = 0.5;
     return D;
+}
+} // namespace
+
+level_music_logic_desc sample_HamletMusicLogic(const std::string& Name)
+{
+    const std::vector<musickit_suite>& S = musickit_HamletSuites();
+    return samplemusic_Logic(Name, S[0], std::vector<musickit_suite>(S.begin() + 1, S.end()));
+}
+
+level_music_logic_desc sample_WildsMusicLogic(const std::string& Name)
+{
+    // The hamlet's combat music and stingers (not its caves: no trigger of the Wilds asks for them).
+    const std::vector<musickit_suite>& S = musickit_HamletSuites();
+    return samplemusic_Logic(Name, musickit_WildsAmbient(), std::vector<musickit_suite>(S.begin() + 1, S.begin() + 4));
 }

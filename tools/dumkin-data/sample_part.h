@@ -116,10 +116,13 @@ std::string sample_ArrivalLine(const std::string& Level);
 bool sample_AddArrival(const std::string& Level, const std::array<f64, 3>& Start, u64 VolumeGuid,
                        level_fixture_layer& Layer, level_ai_desc& AI);
 
-// The hamlet's music logic (its four suites, ambient first, the victory
+// The hamlet's music logic (its five suites, ambient first, the victory
 // stinger after half a second of combat) under the object name Name; the
 // "music" part writes the suites' packages.
 level_music_logic_desc sample_HamletMusicLogic(const std::string& Name);
+// The Wilds' music logic: its own ambient suite, then the hamlet's combat
+// music and stingers.
+level_music_logic_desc sample_WildsMusicLogic(const std::string& Name);
 
 // The second level, "Wilds", in Root/Levels/Wilds with its archive: the
 // room and the player as the sample level has them, and the creatures'

@@ -1,8 +1,9 @@
 // The second sample level, "Wilds": the sample room and player (their parts
 // run again into this level's folder), the level's globals and lights, and
 // the creatures of tools/lib/level_wilds with their bodies, the eel holes'
-// geometry and the shared creature files; the hamlet's music, a breeze in
-// the leaves all over it and the hero's words as he arrives.
+// geometry and the shared creature files; its own music (the hamlet's in
+// a fight), a breeze in the leaves all over it and the hero's words as he
+// arrives.
 #include "sample_part.h"
 
 #include "anim_kit_beasts.h"
@@ -94,7 +95,7 @@ bool sample_BuildWilds(const fs::path& Root, std::vector<std::pair<std::string, 
     if (!sample_AddArrival("Wilds", G.StartPos, WILDS_LEVEL_GUID + 3, L, G.AI))
         return false;
     L.Objects.push_back(level_Globals(WILDS_LEVEL_GUID + 1, G));
-    L.Objects.push_back(level_MusicLogic(WILDS_LEVEL_GUID + 4, sample_HamletMusicLogic("WildsMusic")));
+    L.Objects.push_back(level_MusicLogic(WILDS_LEVEL_GUID + 4, sample_WildsMusicLogic("WildsMusic")));
     // The breeze: heard alike all over the clearing and round it.
     level_audio_emitter_desc Breeze;
     Breeze.Name = "WildsBreeze";

@@ -39,7 +39,7 @@ void toolrefs_LoadObjects(const fs::path& Level)
     qarray<qstring> Names;
     qstring Path;
     const std::string Root = Level.string() + "/";
-    if (layer_ReadList("AllUsedLayers.txt", Root.c_str(), Names, Path) != LAYER_LIST_READ)
+    if (layer_ReadList(LAYER_LEVEL_LIST, Root.c_str(), Names, Path) != LAYER_LIST_READ)
         return;
     for (s32 i = 0; i < Names.GetCount(); i++)
     {
@@ -79,20 +79,21 @@ void toolrefs_ImportGlobals(const char* pExportPath)
 }
 
 // The dialogue package's identifiers, read from "Audio" below the level's
-// folder, Common or the data root (names in any letter case), as the game
-// finds it; the package is judged by the game's package reader.
+// folder, Common or the data root (names in any letter case, the roots' own
+// too: the sample's Common is "common"), as the game finds it; the package
+// is judged by the game's package reader.
 class toolrefs_conversation_env : public conversation_env
 {
 public:
     std::vector<fs::path> Roots;
     qbool GetDialogueIdentifiers(const char* pPackage, qarray<qstring>& Identifiers) override
     {
-        const std::string Name = std::string("Audio/") + pPackage;
         for (const fs::path& Root : Roots)
         {
             char Path[2048];
             std::error_code Ec;
-            if (!io_ResolvePath(Root.string().c_str(), Name.c_str(), false, Path, sizeof(Path), "conversations") ||
+            const std::string Name = (Root / "Audio" / pPackage).string();
+            if (!io_ResolvePath("", Name.c_str(), false, Path, sizeof(Path), "conversations") ||
                 !fs::is_regular_file(Path, Ec))
                 continue;
             audio_package Package;

@@ -14,21 +14,12 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "q_file.h"
+#include "tool_any_case.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-// Data file names in any letter case below the data folder, as the game's file device finds them.
-q_fopen_fn s_ToolWorldOpen = nullptr;
-Q_FILE* toolworld_OpenAnyCase(const char* pName, const char* pMode)
-{
-    char Path[2048];
-    if (pName && (!pMode || pMode[0] == 'r') && io_ResolvePath("", pName, false, Path, sizeof(Path), "level check"))
-        return s_ToolWorldOpen(Path, pMode);
-    return s_ToolWorldOpen(pName, pMode);
-}
-
 // The effects the level's objects load keep no pictures: nothing here draws them.
 s32 toolworld_NoBitmap(const char*, qbitmap** ppBitmap)
 {
@@ -37,17 +28,12 @@ s32 toolworld_NoBitmap(const char*, qbitmap** ppBitmap)
 }
 } // namespace
 
-// The file hooks the world replaces and gives back.
+// What the world replaces and gives back: the file hooks (data names in any
+// letter case below the data folder, as the game's file device finds them)
+// and the effects' picture loader.
 struct tool_level_world_hooks
 {
-    q_fclose_fn Close;
-    q_fread_fn Read;
-    q_fwrite_fn Write;
-    q_fseek_fn Seek;
-    q_ftell_fn Tell;
-    q_fflush_fn Flush;
-    q_feof_fn Eof;
-    q_flength_fn Length;
+    tool_any_case_files AnyCase;
     fx_bitmap_load_fn FxLoad;
     fx_bitmap_release_fn FxRelease;
 };
@@ -55,13 +41,6 @@ struct tool_level_world_hooks
 tool_level_world::tool_level_world(const fs::path& Export) : m_pHooks(new tool_level_world_hooks)
 {
     tool_level_world_hooks& H = *m_pHooks;
-    q_GetFileHooks(&s_ToolWorldOpen, &H.Close, &H.Read, &H.Write, &H.Seek, &H.Tell, &H.Flush, &H.Eof, &H.Length);
-    if (!s_ToolWorldOpen)
-    {
-        q_FileInit();
-        q_GetFileHooks(&s_ToolWorldOpen, &H.Close, &H.Read, &H.Write, &H.Seek, &H.Tell, &H.Flush, &H.Eof, &H.Length);
-    }
-    q_SetFileHooks(toolworld_OpenAnyCase, H.Close, H.Read, H.Write, H.Seek, H.Tell, H.Flush, H.Eof, H.Length);
     H.FxLoad = g_FxMgr.GetLoadFn();
     H.FxRelease = g_FxMgr.GetReleaseFn();
     g_FxMgr.SetBitmapCallbacks(toolworld_NoBitmap, H.FxRelease);
@@ -96,7 +75,6 @@ tool_level_world::~tool_level_world()
     aistate_UnregisterCreatures();
     aistate_UnregisterBosses();
     aistate_UnregisterGeneric();
-    q_SetFileHooks(s_ToolWorldOpen, H.Close, H.Read, H.Write, H.Seek, H.Tell, H.Flush, H.Eof, H.Length);
     io_ClearAllowedRoots();
     io_ForgetListings();
     g_FxMgr.SetBitmapCallbacks(H.FxLoad, H.FxRelease);

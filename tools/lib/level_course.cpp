@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 constexpr float COURSE_TOWER_X0 = 626.0f, COURSE_TOWER_X1 = 766.0f;
 constexpr float COURSE_TOWER_Z0 = 180.0f, COURSE_TOWER_Z1 = 380.0f;
 constexpr float COURSE_TOWER_TOP = 660.0f;
+// The slide's width along the tower's -x face: its foot keeps more than a
+// player's width from the ledge block to its south-west (pressed between the
+// two, a player stood wedged on the slide's edge, off the floor).
+constexpr float COURSE_SLIDE_Z0 = 250.0f, COURSE_SLIDE_Z1 = 360.0f;
 constexpr u32 COURSE_SLIDE_FLAG = 0x04; // the surface flag of slide ground
 
 bool course_WriteGeom(const fs::path& Path, const tool_geom& G, std::string& Error)
@@ -161,7 +165,8 @@ bool level_Course(const std::filesystem::path& Dir, u64 GuidBase, std::vector<le
                                  LEVEL_WALL_WEMBLE | LEVEL_WALL_CLIMB));
 
     // The slide: a wedge rising 240 over 150 along +x to the tower's -x face, every face slide ground.
-    const float SlideLo[3] = {-75, 0, -80}, SlideHi[3] = {75, 240, 80};
+    const float SlideHalfZ = (COURSE_SLIDE_Z1 - COURSE_SLIDE_Z0) * 0.5f;
+    const float SlideLo[3] = {-75, 0, -SlideHalfZ}, SlideHi[3] = {75, 240, SlideHalfZ};
     tool_geom_style Slide;
     Slide.Texture = "course_slide.qbmp";
     Slide.TileSize = 60;
@@ -170,7 +175,8 @@ bool level_Course(const std::filesystem::path& Dir, u64 GuidBase, std::vector<le
     if (!course_WriteGeom(Dir / "course_slide.rgeom", SlideGeom, Error))
         return false;
     level_world1_object Slope = level_RigidInstance(Guids.Slide, "CourseSlide", "course_slide.rgeom",
-                                                    {COURSE_TOWER_X0 - 75, 0, Cz}, {0, 0, 0}, {1, 1, 1});
+                                                    {COURSE_TOWER_X0 - 75, 0, COURSE_SLIDE_Z0 + SlideHalfZ}, {0, 0, 0},
+                                                    {1, 1, 1});
     Slope.Values.push_back(level_W1Text("Surface Type", "Stone"));
     s32 Triangles = 0;
     for (const tool_geom_mesh& M : SlideGeom.Meshes)

@@ -215,6 +215,8 @@ namespace
 {
 // Each stand-in's hint, shown a few steps ahead of the start: what the
 // chapter's room holds and how to use it, then the way on (English, French).
+// A key is named by the font's tag for its control ("<b>" use, "<a>" jump),
+// which shows the key bound to it, as the quick tips do.
 std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
 {
     static const std::map<std::string, std::pair<std::string, std::string>> s_Hints = {
@@ -222,19 +224,20 @@ std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
          {"Lily pads cross the pond to the east and apples hang on the tree to the west. The way on lies ahead.",
           "Des nenuphars traversent l'etang a l'est, des pommes pendent a l'arbre a l'ouest. La suite est devant."}},
         {"Ch02_SpitSupper",
-         {"Lightning strikes the trolls' wet rocks; ahead lies their wallet: Use it to end the camp. The way on lies "
-          "ahead.",
-          "La foudre frappe les rochers mouilles; devant, la bourse des trolls: Utiliser la prend. La suite est devant."}},
+         {"Lightning strikes the trolls' wet rocks; ahead lies their wallet: press <b> at it to end the camp. The way "
+          "on lies ahead.",
+          "La foudre frappe les rochers mouilles; devant, la bourse des trolls: <b> la prend. La suite est devant."}},
         {"Ch02a_Cragpit",
-         {"The troll key lies on the way to the door's lock ahead: Use the lock with it to end the cave. The way on "
-          "lies ahead.",
-          "La cle des trolls est sur le chemin de la serrure: Utiliser la serrure finit la grotte. La suite est devant."}},
+         {"The troll key lies on the way to the door's lock ahead: press <b> at the lock with it to end the cave. The "
+          "way on lies ahead.",
+          "La cle des trolls est sur le chemin de la serrure: <b> devant la serrure finit la grotte. La suite est "
+          "devant."}},
         {"Ch4_Upcliff",
          {"A step ahead sets off a rock fall down the pass. The way on lies ahead.",
           "Un pas en avant declenche un eboulement. La suite est devant."}},
         {"Ch05_Glintfall",
-         {"The mine cart waits ahead: Use starts the ride, Jump gets out. The way on lies ahead.",
-          "Le wagonnet attend devant: Utiliser le lance, Sauter en descend. La suite est devant."}},
+         {"The mine cart waits ahead: <b> starts the ride, <a> gets out. The way on lies ahead.",
+          "Le wagonnet attend devant: <b> le lance, <a> en descend. La suite est devant."}},
         {"CH06: Gloamwald",
          {"A few steps ahead the forest's clearing completes your last quest here. The way on lies ahead.",
           "A quelques pas, la clairiere acheve votre derniere quete ici. La suite est devant."}},
@@ -245,22 +248,22 @@ std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
          {"The river's room holds no set piece of its own in this sample. The way on lies ahead.",
           "La salle de la riviere n'a pas de decor propre ici. La suite est devant."}},
         {"CH08_Fennport",
-         {"Plates open the harbour's doors; the block puzzle's switch stands a step to the left: Use it, Escape steps "
-          "back. The way on lies ahead.",
-          "Les dalles ouvrent les portes; l'interrupteur du puzzle est a gauche: Utiliser, Echap pour sortir. La suite "
+         {"Plates open the harbour's doors; the block puzzle's switch stands a step to the left: press <b> at it, "
+          "Escape steps back. The way on lies ahead.",
+          "Les dalles ouvrent les portes; l'interrupteur du puzzle est a gauche: <b>, Echap pour sortir. La suite "
           "est devant."}},
         {"Ch09_Varnox",
          {"A step ahead the dragon's page turns; the gold slide lies beyond. The way on lies ahead.",
           "Un pas en avant tourne la page du dragon; la glissade doree suit. La suite est devant."}},
         {"Ch10_Cinder_Crag",
-         {"The switch ahead shows the west valve board, the east one's is to its right; Use the dwarf by the forge "
-          "to talk. The way on lies ahead.",
-          "L'interrupteur devant montre les vannes ouest, celui de droite l'est; Utiliser parle au nain. La suite est "
+         {"The switch ahead shows the west valve board, the east one's is to its right; press <b> at the dwarf by "
+          "the forge to talk. The way on lies ahead.",
+          "L'interrupteur devant montre les vannes ouest, celui de droite l'est; <b> parle au nain. La suite est "
           "devant."}},
         {"Ch11_StormBreak",
-         {"The catapults at the far end throw at you: down a goblin, then Use the lever behind him. The way on "
-          "passes between them.",
-          "Les catapultes tirent sur vous: abattez un gobelin, puis Utiliser le levier derriere lui. La suite passe "
+         {"The catapults at the far end throw at you: down a goblin, then press <b> at the lever behind him. The way "
+          "on passes between them.",
+          "Les catapultes tirent sur vous: abattez un gobelin, puis <b> devant le levier derriere lui. La suite passe "
           "entre elles."}},
     };
     const auto It = s_Hints.find(Level.LevelName);
@@ -459,8 +462,8 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     Out.Info = {
         {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
          "Avancez tout droit pour sortir du reve."},
-        {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press Use to save your game.",
-         "Pres d'un piedestal, appuyez sur Utiliser pour sauvegarder."},
+        {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press <b> to save your game.",
+         "Pres d'un piedestal, appuyez sur <b> pour sauvegarder."},
     };
     if (Level.Chapter > 0) // the stand-ins' one hint: the way on
         Out.Info = {{"IDS_INFO_CH" + std::to_string(Level.Chapter) + "_WAY", Hint.first, Hint.second}};

@@ -11,6 +11,12 @@ constexpr double MUSICKIT_PI = 3.14159265358979323846;
 // Every tone's level is scaled by this: the music peaks a little under 1,000,
 // well below the sound effects.
 constexpr double MUSICKIT_LEVEL = 0.72;
+// A stinger marks a moment (a gate thrown open, a fight won or lost) over
+// whatever else sounds then, a cinema's voices among them: its tones are
+// this many times the pads' level, near a spoken line's loudness. At the
+// pads' level the opening's sting, ducked with the cinema's other sounds,
+// lay some 14 dB under the guard's line and was barely heard.
+constexpr double MUSICKIT_STINGER_GAIN = 8.0;
 
 // A frequency moved to the nearest one that runs whole periods over Samples.
 double musickit_Snap(double Hz, int Samples)
@@ -58,7 +64,25 @@ musickit_track musickit_Stinger(const std::string& Id, int Intensity, std::vecto
     T.Pulses = 6;
     T.Depth = 0.2;
     T.Tones = std::move(Tones);
+    for (musickit_tone& Tone : T.Tones)
+    {
+        Tone.Left *= MUSICKIT_STINGER_GAIN;
+        Tone.Right *= MUSICKIT_STINGER_GAIN;
+    }
     return T;
+}
+
+// An ambient suite of three pads, intensities 1 to 3 ("<Prefix>1" ...): each
+// pulses PulsesPer times its intensity, dips Depth + 0.05 a step of intensity,
+// and plays the tones Tones(intensity).
+template <class TONES>
+musickit_suite musickit_AmbientSuite(const std::string& File, const std::string& Prefix, double RootHz, int PulsesPer,
+                                     double Depth, TONES Tones)
+{
+    musickit_suite S{File, "AMBIENTOUTDOOR", RootHz, {}};
+    for (int i = 1; i <= 3; i++)
+        S.Tracks.push_back(musickit_Loop(Prefix + std::to_string(i), i, PulsesPer * i, Depth + 0.05 * i, Tones(i)));
+    return S;
 }
 } // namespace
 
@@ -122,16 +146,14 @@ const std::vector<musickit_suite>& musickit_HamletSuites()
 {
     // Levels (before MUSICKIT_LEVEL): the root about 900 on each side, the
     // other tones well below it, so the music sits under the sound effects
-    // and its key is plain.
+    // and its key is plain; the stingers rise over it (MUSICKIT_STINGER_GAIN).
     static const std::vector<musickit_suite> s_Suites = [] {
         std::vector<musickit_suite> S;
         // Ambient in A: a slow pad, calmer at lower intensities.
-        musickit_suite Ambient{"MUSIC_Hamlet_Ambient.audiopkg", "AMBIENTOUTDOOR", 220.0, {}};
-        for (int i = 1; i <= 3; i++)
-            Ambient.Tracks.push_back(musickit_Loop("Hamlet_Ambient_" + std::to_string(i), i, 4 * i, 0.15 + 0.05 * i,
-                                                   {{220.0, 900, 820},
-                                                    {261.25, 180 + 40.0 * i, 90},
-                                                    {440.0, 60, 140 + 30.0 * i}}));
+        const musickit_suite Ambient =
+            musickit_AmbientSuite("MUSIC_Hamlet_Ambient.audiopkg", "Hamlet_Ambient_", 220.0, 4, 0.15, [](int i) {
+                return std::vector<musickit_tone>{{220.0, 900, 820}, {261.25, 180 + 40.0 * i, 90}, {440.0, 60, 140 + 30.0 * i}};
+            });
         // Combat in E: beats quicken and the upper tones grow with the intensity.
         musickit_suite Combat{"MUSIC_Hamlet_Combat.audiopkg", "COMBAT", 330.0, {}};
         for (int i = 4; i <= 10; i++)
@@ -153,4 +175,15 @@ const std::vector<musickit_suite>& musickit_HamletSuites()
         return S;
     }();
     return s_Suites;
+}
+
+const musickit_suite& musickit_WildsAmbient()
+{
+    // In B flat, a key of no hamlet suite: an open fifth over a low octave,
+    // slower pulses than the hamlet's pad, calmer at lower intensities.
+    static const musickit_suite s_Suite =
+        musickit_AmbientSuite("MUSIC_Wilds_Ambient.audiopkg", "Wilds_Ambient_", 233.08, 2, 0.1, [](int i) {
+            return std::vector<musickit_tone>{{233.08, 880, 900}, {349.23, 120 + 30.0 * i, 160}, {116.54, 150, 110 + 20.0 * i}};
+        });
+    return s_Suite;
 }

@@ -53,3 +53,6 @@ bool musickit_Package(const musickit_suite& Suite, audiopkg_package& Out, std::s
 // The sample level's five suites: ambient (intensities 1 to 3), combat (4 to
 // 10), the victory stinger, the loss stinger and the caves, each in its own key.
 const std::vector<musickit_suite>& musickit_HamletSuites();
+// The Wilds' own ambient suite (intensities 1 to 3) in a key of its own; the
+// Wilds shares the hamlet's combat music and stingers.
+const musickit_suite& musickit_WildsAmbient();

@@ -64,6 +64,14 @@ std::string tool_LogReason(const std::string& Text)
     return Line;
 }
 
+bool tool_IsFieldValueLine(const std::string& Line)
+{
+    if (Line.rfind("bin_in: ", 0) != 0)
+        return false;
+    return Line.find(" is not a finite number (0x") != std::string::npos ||
+           (Line.find("string of ") != std::string::npos && Line.find(" cut from ") != std::string::npos);
+}
+
 tool_verdict tool_GameVerdict(const std::function<bool()>& Load, const char* NoReason)
 {
     tool_verdict V;

@@ -33,6 +33,12 @@ private:
 // The reason in a logged text, as tool_log_capture::Reason.
 std::string tool_LogReason(const std::string& Text);
 
+// Whether a line the game's field reader (bin_in) logged is about one value
+// it did not take as stored: a float that is not a finite number (the caller
+// keeps its default) or a string cut to its buffer. The record is read all
+// the same, so a check reports it as a warning, not a refusal.
+bool tool_IsFieldValueLine(const std::string& Line);
+
 // The game's verdict on a file: whether its reader took it, the reason it
 // logged when it refused it, and each line it logged while taking it (a
 // record it skipped, a value it clamped), each as its reason.

@@ -218,12 +218,14 @@ struct autorun_combat
 };
 autorun_combat s_Combat;
 
-// An object's name for a report line: printable ASCII only, at most 48 characters.
+// An object's name for a report line: printable ASCII only, as much as the
+// buffer holds (the 63 characters of a name from level data in the callers'
+// 64 bytes).
 void autorun_PrintableName(object* p, char* pOut, s32 Size)
 {
     const char* pName = p ? p->GetName() : nullptr;
     s32 n = 0;
-    for (; pName && pName[n] && n < 48 && n + 1 < Size; n++)
+    for (; pName && pName[n] && n + 1 < Size; n++)
         pOut[n] = (pName[n] >= 0x20 && pName[n] < 0x7F && pName[n] != '"') ? pName[n] : '?';
     pOut[n] = 0;
 }
@@ -1340,6 +1342,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
     }
     s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
+    autorun_PrintLoadCard();
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && autorun_GetHost().GetLevel())
         printf("dumkin: level script \"%s\", characters lit by at most %d lights\n", autorun_GetHost().GetLevel()->GetName(),

@@ -15,6 +15,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Screens/Hud/Hud.h"
+#include "Support/Screens/Hud/LoadScreen.h"
 #include "Support/Screens/Hud/Subtitles.h"
 #include "Support/Screens/Hud/UIFXMgr.h"
 #include "Support/Story/Cinematics/EventMgr.h"
@@ -324,6 +325,12 @@ void autorunev_PrintLines(s32 Frame, std::vector<std::string>& Lines, s32& Shown
     Lines.clear();
 }
 } // namespace
+
+void autorun_PrintLoadCard()
+{
+    printf("dumkin: loading card: \"%s\", first hint \"%s\"\n", autorunev_Text(LoadScreen::GetName()).c_str(),
+           autorunev_Text(LoadScreen::GetFirstLine()).c_str());
+}
 
 void autorun_WatchAI(s32 Frame)
 {

@@ -13,6 +13,9 @@ void autorun_BeginLevelEvents();
 void autorun_ResetEvents();
 // One level frame of the first run: prints what changed, AI links included.
 void autorun_WatchEvents(s32 Frame);
+// The loading screen of the level just loaded: its name and the hint line
+// its first frame showed.
+void autorun_PrintLoadCard();
 // One level frame of a later run (the save test's reloaded level): prints
 // only the AI links fired and the actions executed since the last frame.
 void autorun_WatchAI(s32 Frame);

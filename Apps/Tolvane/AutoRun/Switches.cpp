@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "q_plus.h"
 
 namespace
@@ -48,8 +49,8 @@ void switches_PrintUsage()
 {
     fputs("usage: dumkin [SWITCH ...]\n"
           "Runs the game on the data folder it is started in (one that holds\n"
-          "\"common\") or on the one /data names. Switches take any letter case\n"
-          "and are given once each; README.md describes each.\n"
+          "\"common\") or on the one /data names. Switches take any letter case;\n"
+          "the program's own are given once each. README.md describes each.\n"
           "  /level NAME            start the level NAME at once, with no title or menu\n"
           "  /newgame               with /level: start it as New Game would\n"
           "  /data DIR              the data folder (also DUMKIN_DATA=DIR)\n"
@@ -74,7 +75,8 @@ void switches_PrintUsage()
           "  /adapter N             the display to use\n"
           "  /info, /validate       the system information box; the device's validation\n"
           "  /windowed, /fullscreen, /16, /32, /gamma G (0.5 to 3)\n"
-          "                         read, but the saved display settings replace them\n"
+          "                         read (the later of two holds, a gamma outside is\n"
+          "                         clamped), but the saved display settings replace them\n"
           "  -h, --help, /help      this text\n"
           "An unknown or malformed switch is refused with exit status 2.\n",
           stdout);
@@ -119,30 +121,42 @@ std::string switches_ValueText(char* const* ppValues, s32 Count)
 
 bool switches_given::Take(const char* pName, char* const* ppValues, s32 ValueCount)
 {
-    for (s32 i = 0; i < m_Count; i++)
+    // The platform layer reads its switches in order, the later of two
+    // holding, and a launcher's command line must still start the game: they
+    // are taken, with a line about the latest switch met. The program's own
+    // switches are refused.
+    const bool bPlatform = switches_IsPlatform(pName);
+    bool bMet = false;
+    for (s32 i = m_Count - 1; i >= 0 && !bMet; i--)
     {
         const given& G = m_Given[i];
+        const char* pEnd = bPlatform ? "the later holds" : "give it once";
         if (q_stricmp(G.pName, pName) == 0)
         {
             if (ValueCount > 0 && G.ValueCount > 0)
-                fprintf(stderr, "dumkin: %s is given twice (%s, then %s): give it once\n", pName,
+                fprintf(stderr, "dumkin: %s is given twice (%s, then %s): %s\n", pName,
                         switches_ValueText(G.ppValues, G.ValueCount).c_str(),
-                        switches_ValueText(ppValues, ValueCount).c_str());
+                        switches_ValueText(ppValues, ValueCount).c_str(), pEnd);
             else
-                fprintf(stderr, "dumkin: %s is given twice: give it once\n", pName);
-            return false;
+                fprintf(stderr, "dumkin: %s is given twice: %s\n", pName, pEnd);
+            bMet = true;
         }
         for (const auto& C : s_Contradictions)
         {
             const bool bPair = (q_stricmp(G.pName, C.pFirst) == 0 && q_stricmp(pName, C.pSecond) == 0) ||
                                (q_stricmp(G.pName, C.pSecond) == 0 && q_stricmp(pName, C.pFirst) == 0);
-            if (bPair)
-            {
+            if (!bPair || bMet)
+                continue;
+            if (bPlatform)
+                fprintf(stderr, "dumkin: %s and %s do not go together (%s): the later, %s, holds\n", G.pName, pName,
+                        C.pWhy, pName);
+            else
                 fprintf(stderr, "dumkin: %s and %s do not go together (%s): give one\n", G.pName, pName, C.pWhy);
-                return false;
-            }
+            bMet = true;
         }
     }
+    if (bMet && !bPlatform)
+        return false;
     if (m_Count < MAX_GIVEN)
         m_Given[m_Count++] = {pName, ppValues, ValueCount};
     return true;
@@ -202,7 +216,8 @@ s32 switches_CheckPlatform(s32 Argc, char* const* ppArgv, s32 i, bool (*IsSwitch
     {
         if (Given < 1)
         {
-            fprintf(stderr, "dumkin: /gamma needs a value (a gamma from 0.5 to 3)\n");
+            fprintf(stderr, "dumkin: /gamma needs a value (a gamma from %g to %g)\n", double(ENG_GAMMA_MIN),
+                    double(ENG_GAMMA_MAX));
             return -1;
         }
         if (!switches_Decimal(pValue))
@@ -210,13 +225,12 @@ s32 switches_CheckPlatform(s32 Argc, char* const* ppArgv, s32 i, bool (*IsSwitch
             fprintf(stderr, "dumkin: /gamma takes a number (1.2), not \"%s\"\n", pValue);
             return -1;
         }
-        // The display takes 0.5 to 3; a value outside would be changed unseen.
-        const double Gamma = strtod(pValue, nullptr);
-        if (!(Gamma >= 0.5 && Gamma <= 3.0))
-        {
-            fprintf(stderr, "dumkin: /gamma takes a gamma from 0.5 to 3, not \"%s\"\n", pValue);
-            return -1;
-        }
+        // The platform layer clamps the gamma to the display's range: a value
+        // outside is read at the edge, and says so.
+        const f32 Gamma = f32(strtod(pValue, nullptr));
+        if (!(Gamma >= ENG_GAMMA_MIN && Gamma <= ENG_GAMMA_MAX))
+            fprintf(stderr, "dumkin: /gamma \"%s\" is outside %g to %g: it is read as %g\n", pValue,
+                    double(ENG_GAMMA_MIN), double(ENG_GAMMA_MAX), double(eng_ClampGamma(Gamma)));
     }
     return 1 + Values;
 }

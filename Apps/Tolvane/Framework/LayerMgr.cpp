@@ -589,49 +589,6 @@ bool layer_mgr::ReadLayerList(const char* pFile, const char* pMissingHeaderMessa
     }
 }
 
-s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& bAllNamed)
-{
-    Guids.Clear();
-    bAllNamed = true;
-    qarray<qstring> Names;
-    qstring Path;
-    if (layer_ReadList("AllUsedLayers.txt", pLevelRoot, Names, Path) != LAYER_LIST_READ)
-        return -1;
-    // The objects the load would make from each layer's export, by their
-    // records (none is made).
-    struct layer_listed
-    {
-        qarray<guid>* pGuids;
-        bool* pAllNamed;
-    } Listed = {&Guids, &bAllNamed};
-    layer_import_hooks Hooks;
-    Hooks.pUser = &Listed;
-    Hooks.pRecord = [](s32, guid Guid, void* pUser) {
-        layer_listed& L = *static_cast<layer_listed*>(pUser);
-        if (Guid == 0)
-            *L.pAllNamed = false;
-        else
-            L.pGuids->Append(Guid);
-        return false;
-    };
-    s32 Count = 0;
-    for (s32 i = 0; i < Names.GetCount(); i++)
-    {
-        // The load keeps the names that are plain file names (LoadLevel).
-        const char* pLayer = Names[i].Get();
-        if (!q_IsSafeName(pLayer))
-            continue;
-        Count++;
-        qstring Export;
-        bin_in In;
-        if (!layer_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) || !In.OpenFile(Export.Get()))
-            continue;
-        layer_ImportObjects(In, Hooks);
-        In.CloseFile();
-    }
-    return Count;
-}
-
 void layer_mgr::SetLoadFailure(const char* pFormat, ...)
 {
     if (m_LoadFailure.GetLength() > 0)
@@ -658,7 +615,7 @@ qbool layer_mgr::LoadLevel()
     qarray<qstring> Names;
     {
         qcontext Read("Read AllUsedLayers.txt");
-        if (!ReadLayerList("AllUsedLayers.txt", "AllUsedLayers.txt does not contain an 'Layers' header", Names))
+        if (!ReadLayerList(LAYER_LEVEL_LIST, LAYER_LEVEL_LIST " does not contain an 'Layers' header", Names))
             return FALSE;
         for (s32 i = 0; i < Names.GetCount(); i++)
         {

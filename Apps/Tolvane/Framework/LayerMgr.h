@@ -120,10 +120,3 @@ void LevelLoader_Close();
 // level folder, first; pLevelRoot in its place when given, "…/Levels/NAME/");
 // false when no root has it or the name is unsafe.
 bool LevelLoader_FindFile(const char* pName, qstring& Path, const char* pLevelRoot = nullptr);
-// The number of layers LevelLoader_Open gives the level in pLevelRoot
-// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it
-// (a save of that level holds two flags per layer), and the GUIDs of the
-// objects the load creates from the layers' exports, in file order;
-// bAllNamed is false when some export record names no GUID (the load gives
-// it a new one). -1 when the list cannot be read.
-s32 LevelLoader_ListObjects(const char* pLevelRoot, qarray<guid>& Guids, bool& bAllNamed);

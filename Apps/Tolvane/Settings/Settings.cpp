@@ -15,6 +15,8 @@
 // and renamed over it.
 #include "Apps/Tolvane/Settings/Settings.h"
 
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
+
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "q_debug.h"
@@ -94,8 +96,8 @@ f32 settings_SafeVolume(f32 v, f32 Default, const char* pWhere, const char* pFie
         return Default;
     const f32 Held = v < 0.0f ? 0.0f : (v > 100.0f ? 100.0f : v);
     if (Held != v)
-        q_DebugMsg("ReadAudioSettings: %s: %s %g is outside 0..100, held to %g\n", q_printable(pWhere).Get(), pField,
-                   static_cast<double>(v), static_cast<double>(Held));
+        q_DebugMsg("ReadAudioSettings: %s: %s %s is outside 0..100, held to %s\n", q_printable(pWhere).Get(), pField,
+                   parse_Float(v).Text, parse_Float(Held).Text);
     return Held;
 }
 

@@ -78,7 +78,9 @@ public:
     // is not a finite number, or a number beyond the 32-bit integers where an
     // integer is asked (or an integer text beyond them anywhere), was logged
     // when its record was read and is not delivered (false, the destinations
-    // untouched; the typed getters below likewise): it is never wrapped.
+    // untouched; the typed getters below likewise): it is never wrapped. A
+    // hexadecimal text of more than eight digits is read as its last 32 bits,
+    // as the format defines.
     bool GetField(const char* pFieldText, ...);
     // The same with every value delivered as text into char buffers of at
     // least 256 bytes ("%f", "%d", strings as they are, GUIDs "%08X:%08X").

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -24,9 +25,22 @@ bool parse_HoldF32(const parse_value_source& Where, const char* pKey, f32& Value
         return true;
     const f32 Read = Value;
     Value = Read > Max ? Max : Min;
-    parse_ValueNote(Where, "%s %g is outside %g..%g, held to %g", pKey ? pKey : "", static_cast<f64>(Read),
-                    static_cast<f64>(Min), static_cast<f64>(Max), static_cast<f64>(Value));
+    parse_ValueNote(Where, "%s %s is outside %s..%s, held to %s", pKey ? pKey : "", parse_Float(Read).Text,
+                    parse_Float(Min).Text, parse_Float(Max).Text, parse_Float(Value).Text);
     return false;
+}
+
+parse_float_text parse_Float(f32 Value)
+{
+    parse_float_text Out;
+    // Nine significant digits read back as any float; fewer do for most.
+    for (s32 Digits = 6; Digits <= 9; Digits++)
+    {
+        std::snprintf(Out.Text, sizeof(Out.Text), "%.*g", Digits, static_cast<f64>(Value));
+        if (Digits == 9 || std::strtof(Out.Text, nullptr) == Value || Value != Value)
+            break;
+    }
+    return Out;
 }
 
 // "<scope>: <file>: <object>: <text>", leaving out the parts not given.

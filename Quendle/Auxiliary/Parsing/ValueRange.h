@@ -25,6 +25,14 @@ struct parse_value_source
 bool parse_HoldS32(const parse_value_source& Where, const char* pKey, s32& Value, s32 Min, s32 Max);
 bool parse_HoldF32(const parse_value_source& Where, const char* pKey, f32& Value, f32 Min, f32 Max);
 
+// A float as a line shows it: the fewest digits (as printf's %g) that read
+// back as the same float, so 100000.01 is not shown as 100000.
+struct parse_float_text
+{
+    char Text[32];
+};
+parse_float_text parse_Float(f32 Value);
+
 // Any other thing done with a value read, in the same shape:
 // "<scope>: <file>: <object>: <text>" (the text is formatted).
 void parse_ValueNote(const parse_value_source& Where, const char* pFormat, ...) Q_PRINTF_FORMAT(2, 3);

@@ -470,8 +470,8 @@ void tokenizer::ReadHexText()
         else
             break;
         AddChar(Len, q_toupper(c));
-        if (Value >> 28)
-            m_Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED; // a ninth significant digit: the value wraps
+        // Past eight significant digits the value wraps, keeping the last 32
+        // bits, as the format defines (files may rely on it): no flag.
         Value = Value * 16u + static_cast<u32>(Digit);
         m_Pos++;
     }

@@ -29,8 +29,9 @@ enum
     // integer value is 0x80000000).
     TOKEN_FLAG_RANGE = 0x4,
     // A number whose values are neither its text's: its whole part wrapped in
-    // 32 bits (an integer text beyond -2147483648..2147483647, a hexadecimal
-    // one beyond 32 bits, a float text of a whole part beyond 2147483647).
+    // 32 bits (an integer text beyond -2147483648..2147483647, a float text of
+    // a whole part beyond 2147483647). A hexadecimal text is no such number:
+    // its value is its last 32 bits, as the format defines.
     TOKEN_FLAG_WRAPPED = 0x8,
 };
 

@@ -174,6 +174,11 @@ extern eng_state g_EngState;
 // program's argc/argv; out: the engine's copy of the tokens.
 void eng_Init(s32* pArgc, char*** pppArgv);
 void eng_ParseCommandLine(s32* pArgc, char*** pppArgv);
+// The display gamma's range: "/gamma G" is clamped to it (a G that is no
+// number reads as 0), a saved gamma outside it is refused.
+#define ENG_GAMMA_MIN 0.5f
+#define ENG_GAMMA_MAX 3.0f
+f32 eng_ClampGamma(f32 Gamma);
 // Splits a command-line text in place (blanks; "..." is one token, quotes
 // removed); at most MaxTokens tokens, the rest is logged and ignored.
 s32 eng_SplitCommandLine(char* pLine, char** ppTokens, s32 MaxTokens);

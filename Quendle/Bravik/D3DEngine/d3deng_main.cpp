@@ -86,6 +86,11 @@ static bool engcmd_ReadInt(const char* pText, long Min, long Max, s32* pValue)
     return true;
 }
 
+f32 eng_ClampGamma(f32 Gamma)
+{
+    return !(Gamma >= ENG_GAMMA_MIN) ? ENG_GAMMA_MIN : (Gamma > ENG_GAMMA_MAX ? ENG_GAMMA_MAX : Gamma);
+}
+
 void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
 {
     eng_state& E = g_EngState;
@@ -157,8 +162,7 @@ void eng_ParseCommandLine(s32* pArgc, char*** pppArgv)
         {
             if (i + 1 < E.Argc)
             {
-                f32 g = q_atof(E.Argv[i + 1]);
-                E.Gamma = !(g >= 0.5f) ? 0.5f : (g > 3.0f ? 3.0f : g);
+                E.Gamma = eng_ClampGamma(q_atof(E.Argv[i + 1]));
                 i++;
             }
         }

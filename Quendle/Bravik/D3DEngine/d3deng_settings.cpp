@@ -16,6 +16,7 @@
 // giving 1 to 8 values (each within +-1e7), fastest first, for the cards that
 // have all the flag words.
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
@@ -164,7 +165,7 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     if (R.Has(4))
     {
         f32 g = R.ReadF32("gamma", 1.0f);
-        if (g >= 0.5f && g <= 3.0f)
+        if (g >= ENG_GAMMA_MIN && g <= ENG_GAMMA_MAX)
             E.Gamma = g;
         else
             q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
@@ -706,8 +707,9 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Value < Lo || Value > Hi)
         {
             S.User = Value < Lo ? Lo : Hi;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g is outside %g..%g, held to %g\n",
-                       s_EngSettingNames[i], (double)Value, (double)Lo, (double)Hi, (double)S.User);
+            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %s is outside %s..%s, held to %s\n",
+                       s_EngSettingNames[i], parse_Float(Value).Text, parse_Float(Lo).Text, parse_Float(Hi).Text,
+                       parse_Float(S.User).Text);
         }
     }
     if (R.Has(4))

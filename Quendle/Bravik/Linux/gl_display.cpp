@@ -4,6 +4,7 @@
 #include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 #include "Quendle/Bravik/Linux/X11/lx_x11.h"
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 #include <link.h>
 
@@ -79,6 +80,17 @@ void gldisplay_SetLostHandler(s32 (*pHandler)())
     s_pLostHandler = pHandler;
 }
 
+// The program's last words (settings, figures) after its line on stderr, and
+// the status it ends with (never 0).
+static s32 gldisplay_LastWords()
+{
+    fflush(stderr);
+    s32 Status = s_pLostHandler ? s_pLostHandler() : 1;
+    fflush(stdout);
+    fflush(stderr);
+    return Status != 0 ? Status : 1;
+}
+
 // The window system's connection broke (the X server went away): nothing of
 // the display can be used or shut down any more, so the program ends here,
 // with the program's last words and never through the exit handlers (one of
@@ -86,11 +98,40 @@ void gldisplay_SetLostHandler(s32 (*pHandler)())
 [[noreturn]] static void gldisplay_ConnectionLost(const char* pName)
 {
     fprintf(stderr, "The connection to the display %s was lost: the program ends.\n", pName);
-    fflush(stderr);
-    s32 Status = s_pLostHandler ? s_pLostHandler() : 1;
-    fflush(stdout);
-    fflush(stderr);
-    _exit(Status != 0 ? Status : 1);
+    _exit(gldisplay_LastWords());
+}
+
+static volatile sig_atomic_t s_GoneStatus = 1;
+
+static void gldisplay_GoneTimeUp(int)
+{
+    _exit(s_GoneStatus);
+}
+
+// Another program destroyed the window. The connection still works, but SDL
+// waits on the window's own events in places (hiding it waits for its unmap),
+// which a window that is gone never sends: the program ends as at a lost
+// connection, without the exit handlers. Before it ends, the display mode a
+// full-screen window set goes back to the desktop's, with a few seconds to do it in.
+[[noreturn]] static void gldisplay_WindowGone(SDL_Window* pWindow, const char* pName)
+{
+    fprintf(stderr, "The window on the display %s was destroyed by another program: the program ends.\n", pName);
+    s_GoneStatus = gldisplay_LastWords();
+    if (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN)
+    {
+        signal(SIGALRM, gldisplay_GoneTimeUp);
+        alarm(5);
+        SDL_SetWindowFullscreen(pWindow, 0);
+    }
+    _exit(s_GoneStatus);
+}
+
+// Ends the program when the window is gone from the window system.
+static void gldisplay_CheckGone(SDL_Window* pWindow)
+{
+    const char* pName = "";
+    if (lxx11_IsWindowGone(pWindow, &pName))
+        gldisplay_WindowGone(pWindow, pName);
 }
 
 HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Height, u32 Flags)
@@ -131,6 +172,7 @@ HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Hei
     SDL_SetWindowData(pWindow, "gldisplay", pRecord);
     gldisplay_Live().insert(pRecord);
     lxx11_OnConnectionLost(pWindow, gldisplay_ConnectionLost);
+    lxx11_WatchWindow(pWindow);
     return pRecord;
 }
 
@@ -139,6 +181,7 @@ void gldisplay_DestroyWindow(HWND hWnd)
     SDL_Window* pWindow = gldisplay_Get(hWnd);
     if (!pWindow)
         return;
+    lxx11_ForgetWindow(pWindow);
     SDL_DestroyWindow(pWindow);
     gldisplay_Live().erase(hWnd);
     hWnd->Magic = 0;
@@ -377,6 +420,7 @@ void gldisplay_Swap(HWND hWnd)
     {
         SDL_GL_SwapWindow(pWindow);
         hWnd->SystemWidth = 0; // asked again in the next frame
+        gldisplay_CheckGone(pWindow);
     }
 }
 
@@ -538,6 +582,11 @@ bool gldisplay_PollEvent(gldisplay_event* pEvent)
         return false;
     SDL_PumpEvents();
     SDL_Event e;
+    // The window system's own events: a window destroyed by another program.
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT) == 1)
+        lxx11_OnSystemEvent(e.syswm.msg);
+    for (gldisplay_window* pRecord : gldisplay_Live())
+        gldisplay_CheckGone(pRecord->pWindow);
     // Window, quit, drop and mouse events only; keys and joysticks stay for input.
     static const u32 s_Ranges[][2] = {
         {SDL_QUIT, SDL_QUIT},

@@ -17,6 +17,7 @@ constexpr s32 WEMBLE_QUEST_ID_MAX = 63;           // characters of a quest id
 constexpr s32 WEMBLE_QUEST_REQUIRED = 1 << 28;    // active-slot bit of a required quest
 constexpr s32 WEMBLE_WEAPON_SLOTS = 4;
 constexpr f32 WEMBLE_LEVEL_CP = 1000.0f;          // courage points per level
+constexpr s32 WEMBLE_COIN_MAX = 99999;            // the most the coin counter holds
 
 // Items with a fixed meaning.
 enum wemble_item : s32

@@ -269,7 +269,7 @@ void wemble::Land_Enter()
             wembleworld_FireEffect("FootfallHeavy", GetPosition());
         PlayAnim(q_irand(0, 1) ? "LAND_HARD1" : "LAND_HARD", 0.25f);
     }
-    SetNextState(IsOnSlideSurface() ? NAV_SLIDE : NAV_GROUND);
+    SetNextState(IsOnSlideGround() ? NAV_SLIDE : NAV_GROUND);
     m_bOnGround = 1;
     m_fBlinkDelay = 0.0f;
     m_vVelocity.y = 0.0f;
@@ -281,7 +281,7 @@ void wemble::Land_Advance()
     // A hard landing on a slide surface slides too: its enter asked for the
     // slide's navigation, and left in this state the player would glide on
     // at the slide's kept speed over flat floor until the landing ends.
-    if (IsOnSlideSurface())
+    if (IsOnSlideGround())
     {
         WEMBLE_CHANGE_STATE(this, STATE_SLIDING);
         return;

@@ -104,7 +104,7 @@ void wemble::ChainAttack_Advance()
         EndAttack();
         return;
     }
-    if (IsOnSlideSurface())
+    if (IsOnSlideGround())
     {
         m_fSlideSurfaceTime += m_fDeltaTime;
         if (m_fSlideSurfaceTime > 0.4f)

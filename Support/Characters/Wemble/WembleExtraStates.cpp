@@ -407,9 +407,23 @@ void wemble::Fly_Advance()
 
 //------------------------------------------------------------------ SLIDING
 
+qbool wemble::IsOnSlideGround()
+{
+    if (m_bSlideStopped)
+    {
+        const vector3 d = GetPosition() - m_vSlideStopPos;
+        const f32 r = m_pTuning->m_fRadius;
+        if (d.x * d.x + d.z * d.z <= r * r)
+            return FALSE;
+        m_bSlideStopped = 0; // he has walked off the place: slide ground slides again
+    }
+    return IsOnSlideSurface();
+}
+
 void wemble::Sliding_Enter()
 {
     SetNextState(NAV_SLIDE);
+    m_bSlideHeld = 0;
     m_bCrouchSlideArmed = 0;
     m_fCrouchSlideTime = 0.0f;
     m_fAirTime = 0.0f;
@@ -431,7 +445,8 @@ void wemble::Sliding_Advance()
     vector3 G;
     plane Plane;
     FindGroundBelow(&G, &Plane);
-    if (IsOnSlideSurface())
+    const qbool bOnSlide = IsOnSlideSurface();
+    if (bOnSlide && !m_bSlideHeld)
     {
         m_fSlideSurfaceTime = 0.0f;
         PlayAnim("SLIDE_FLAT", 0.125f);
@@ -440,9 +455,17 @@ void wemble::Sliding_Advance()
         m_Sounds.Rumble(17, 1.0f);
         return;
     }
+    // Off the slide surface, or on it where the slide cannot move him: he is
+    // not sliding, and after the same tenth of a second he stands. Where the
+    // slide ground held him it is ground he stands on until he walks off it,
+    // or idle would put him straight back into a slide that goes nowhere.
     m_fSlideSurfaceTime += m_fDeltaTime;
     if (m_fSlideSurfaceTime > 0.1f)
+    {
+        m_bSlideStopped = bOnSlide;
+        m_vSlideStopPos = GetPosition();
         WEMBLE_CHANGE_STATE(this, STATE_IDLE);
+    }
 }
 
 //------------------------------------------------------------------ wall climbing

@@ -179,7 +179,7 @@ void wemble::Idle_Advance()
         JumpFromGround();
         return;
     }
-    if (IsOnSlideSurface())
+    if (IsOnSlideGround())
     {
         WEMBLE_CHANGE_STATE(this, STATE_SLIDING);
         return;
@@ -345,7 +345,7 @@ void wemble::Run_Advance()
         }
     }
     // 4. Slide surfaces.
-    if (IsOnSlideSurface())
+    if (IsOnSlideGround())
     {
         m_fSlideSurfaceTime += dt;
         if (m_fSlideSurfaceTime > 0.1f)
@@ -558,7 +558,7 @@ void wemble::Sneak_Advance()
     const qbool bGround = FindGroundBelow(&G, &Plane) && GetPosition().y - G.y < 30.0f;
     if (bGround && StandOnDeathCheck())
         return;
-    if (IsOnSlideSurface())
+    if (IsOnSlideGround())
     {
         m_fSlideSurfaceTime += dt;
         if (m_fSlideSurfaceTime > 0.1f)

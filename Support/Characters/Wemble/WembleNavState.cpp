@@ -325,6 +325,10 @@ void wemble::Nav_Slide()
     m_bSlipping = 0;
     m_fVerticalSpeed = 0.0f;
     vector3 P = GetPosition();
+    // Held: the step moved him less than a tenth of what it asked, or asked
+    // nothing (a wall or notch at the slide's foot, flat slide ground at a
+    // standstill). The slide's speed floor would keep asking for ever.
+    m_bSlideHeld = 1;
     if (M.LengthSquared() > 0.01f)
     {
         const vector3 Old = P;
@@ -332,6 +336,7 @@ void wemble::Nav_Slide()
         Move(P, FALSE);
         P = GetPosition();
         m_vVelocity = (P - Old) * (1.0f / dt);
+        m_bSlideHeld = (P - Old).LengthSquared() < 0.01f * M.LengthSquared() ? 1 : 0;
     }
     m_bOnGround = (FindGroundBelow(&G, &Plane) && P.y - G.y < m_pTuning->m_fStepHeight) ? 1 : 0;
     if (m_bOnGround && P.y - G.y > 1.0f)

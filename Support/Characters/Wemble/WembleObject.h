@@ -360,6 +360,9 @@ public:
     qbool IsMeleeArmed() const { return m_bUsingGlinder || m_bUsingStaff; }
     qbool IsStoneReady() const;
     qbool IsOnGoldPile();
+    // On slide ground that carries him: a slide surface, except within his
+    // radius of where a slide stopped because it could not move him.
+    qbool IsOnSlideGround();
     qbool StandOnDeathCheck();
     void Nav_Ground();
     void Nav_Fall(qbool bJump);
@@ -562,6 +565,10 @@ public:
     vector3 m_vLaunchTarget = vector3(0.0f, 0.0f, 0.0f), m_vLaunchStart = vector3(0.0f, 0.0f, 0.0f);
     f32 m_fLaunchDuration = 0.0f, m_fLaunchHeight = 0.0f, m_fLaunchTime = 0.0f;
     f32 m_fSlipNormalY = 1.0f, m_fSlideSpeedFloor = 0.0f;
+    // The slide's last step could not move him (wedged against a wall, or
+    // still on flat slide ground); and where a slide that held him ended.
+    s32 m_bSlideHeld = 0, m_bSlideStopped = 0;
+    vector3 m_vSlideStopPos = vector3(0.0f, 0.0f, 0.0f);
     s32 m_bNavFell = 0;
     f32 m_fLean = 0.0f;
     f32 m_fStruggleTimer = 0.0f, m_fDebugKeyTimer = 0.0f;

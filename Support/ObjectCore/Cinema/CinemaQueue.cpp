@@ -2,6 +2,7 @@
 // requests handed to the cinema's behaviour when it is installed.
 #include "Support/ObjectCore/Cinema/Cinema.h"
 
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -36,8 +37,8 @@ f32 cinema_HoldSeconds(f32 Value, f32 Lo, f32 Hi, const char* pScope, const char
     if (Value >= Lo && Value <= Hi)
         return Value;
     const f32 Held = Value < Lo ? Lo : Hi;
-    q_DebugMsg("%s: %s: %s %g is out of range, held to %g\n", pScope, pOwner, pKey, static_cast<double>(Value),
-               static_cast<double>(Held));
+    q_DebugMsg("%s: %s: %s %s is out of range, held to %s\n", pScope, pOwner, pKey, parse_Float(Value).Text,
+               parse_Float(Held).Text);
     return Held;
 }
 

@@ -8,9 +8,11 @@
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_context.h"
+#include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
@@ -87,16 +89,80 @@ layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarr
         In.CloseFile();
         return LAYER_LIST_NO_HEADER;
     }
+    const s32 First = Names.GetCount();
+    qarray<s32> Records; // the record each name kept came from
+    const parse_value_source Source = {"layer_ReadList", Path.Get(), nullptr};
     for (s32 Record = 0; layerfiles_MoreRecords(In, Record); Record++)
     {
         char Name[TEXTIN_MAX_STRING + 1];
         if (!In.GetString("LayerName", Name, sizeof(Name)))
             continue;
-        Name[LAYERFILES_NAME_SIZE - 1] = 0; // cut to 63 characters
+        if (q_strlen(Name) > LAYERFILES_NAME_SIZE - 1)
+        {
+            parse_ValueNote(Source, "record %d's LayerName '%s' of %d characters is cut to %d", Record,
+                            q_printable(Name).Get(), q_strlen(Name), LAYERFILES_NAME_SIZE - 1);
+            Name[LAYERFILES_NAME_SIZE - 1] = 0;
+        }
+        // A layer named again would be loaded or activated twice: the list
+        // keeps its first record.
+        s32 Earlier = -1;
+        for (s32 i = First; i < Names.GetCount() && Earlier < 0; i++)
+            if (q_stricmp(Names[i].Get(), Name) == 0)
+                Earlier = Records[i - First];
+        if (Earlier >= 0)
+        {
+            parse_ValueNote(Source, "record %d's LayerName '%s' names the layer of record %d again; it is passed over",
+                            Record, q_printable(Name).Get(), Earlier);
+            continue;
+        }
         Names.Append(qstring(Name));
+        Records.Append(Record);
     }
     In.CloseFile();
     return LAYER_LIST_READ;
+}
+
+s32 layer_ListObjects(const char* pLevelRoot, qarray<u64>& Guids, bool& bAllNamed)
+{
+    Guids.Clear();
+    bAllNamed = true;
+    qarray<qstring> Names;
+    qstring Path;
+    if (layer_ReadList(LAYER_LEVEL_LIST, pLevelRoot, Names, Path) != LAYER_LIST_READ)
+        return -1;
+    // The objects the load would make from each layer's export, by their
+    // records (none is made).
+    struct layer_listed
+    {
+        qarray<u64>* pGuids;
+        bool* pAllNamed;
+    } Listed = {&Guids, &bAllNamed};
+    layer_import_hooks Hooks;
+    Hooks.pUser = &Listed;
+    Hooks.pRecord = [](s32, u64 Guid, void* pUser) {
+        layer_listed& L = *static_cast<layer_listed*>(pUser);
+        if (Guid == 0)
+            *L.pAllNamed = false;
+        else
+            L.pGuids->Append(Guid);
+        return false;
+    };
+    s32 Count = 0;
+    for (s32 i = 0; i < Names.GetCount(); i++)
+    {
+        // The load keeps the names that are plain file names.
+        const char* pLayer = Names[i].Get();
+        if (!q_IsSafeName(pLayer))
+            continue;
+        Count++;
+        qstring Export;
+        bin_in In;
+        if (!layer_FindFile(qstring(qfs("%s.export", pLayer)).Get(), Export, pLevelRoot) || !In.OpenFile(Export.Get()))
+            continue;
+        layer_ImportObjects(In, Hooks);
+        In.CloseFile();
+    }
+    return Count;
 }
 
 void layer_ImportObjects(bin_in& In, const layer_import_hooks& Hooks)

@@ -16,6 +16,9 @@ class object;
 // false when no root has it or the name is absolute or climbs out ("..").
 bool layer_FindFile(const char* pName, qstring& Path, const char* pLevelRoot = nullptr);
 
+// A level's layer list, the first file its load reads: a level's folder holds it.
+#define LAYER_LEVEL_LIST "AllUsedLayers.txt"
+
 enum layer_list_result
 {
     LAYER_LIST_READ,
@@ -25,8 +28,18 @@ enum layer_list_result
 // The names of a layer list file ("AllUsedLayers.txt" and the others: typed
 // text, first table "Layers", "LayerName:s" per record), each cut to 63
 // characters; Path is where it was found. Names are as stored: the caller
-// refuses those that are no plain file names.
+// refuses those that are no plain file names. A name longer than 63
+// characters is cut, and a name an earlier record gives (in any letter case)
+// is passed over, each with a line naming the file and the record.
 layer_list_result layer_ReadList(const char* pFile, const char* pLevelRoot, qarray<qstring>& Names, qstring& Path);
+
+// The number of layers the level load gives the level in pLevelRoot
+// ("…/Levels/NAME/"), read from its "AllUsedLayers.txt" as the load reads it
+// (a save of that level holds two flags per layer), and the GUIDs of the
+// objects the load creates from the layers' exports, in file order;
+// bAllNamed is false when some export record names no GUID (the load gives
+// it a new one). -1 when the list cannot be read.
+s32 layer_ListObjects(const char* pLevelRoot, qarray<u64>& Guids, bool& bAllNamed);
 
 // Makes the objects of a layer export: each table named after a registered
 // type (a table "Resources" aside), each of its records an object of that

@@ -222,11 +222,7 @@ camera_modifier::camera_modifier() { camera_mgr::SetDefaultTuning(m_Tuning); }
 camera_modifier::~camera_modifier()
 {
     if (&g_CameraMgr.GetTuning() == &m_Tuning)
-    {
-        if (g_CameraMgr.m_ModifierGuid == GetGuid())
-            g_CameraMgr.m_ModifierGuid = 0;
         g_CameraMgr.RestoreDefaultTuning();
-    }
 }
 
 void camera_modifier::OnInit()

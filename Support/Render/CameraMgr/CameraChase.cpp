@@ -385,18 +385,76 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     return Best;
 }
 
+// A sphere of the camera's size swept from From to To against the bodies of
+// the characters other than the player (a sphere query meets the spheres
+// round their bones): the first record's time, or -1 when it meets none.
+static f32 camchase_CharacterSweep(guid Camera, const vector3& From, const vector3& To, f32 Size, guid Player)
+{
+    g_CollisionMgr.SphereSetup(Camera, &From, &To, Size, CAMERA_CHARACTER_MASK);
+    g_CollisionMgr.IgnoreObject(Player);
+    g_CollisionMgr.SetMaxCollisions(1);
+    return g_CollisionMgr.CheckCollisions() ? g_CollisionMgr.GetRecord(0).Time : -1.0f;
+}
+
+qbool camera_mgr::IsInCharacter(const vector3& Eye)
+{
+    object* pPlayer = m_pEnv->GetPlayer();
+    // Swept from the eye toward the look-at point, a sphere that starts in a
+    // body touches it at once.
+    const vector3 To = (m_LookAt - Eye).LengthSquared() > 1.0f ? m_LookAt : Eye + vector3(0, 1, 0);
+    return camchase_CharacterSweep(m_CameraGuid, Eye, To, m_pTuning->CameraSize,
+                                   pPlayer ? pPlayer->GetGuid() : 0) == 0.0f
+               ? TRUE
+               : FALSE;
+}
+
+vector3 camera_mgr::KeepOutOfCharacters(const vector3& Eye)
+{
+    qcontext Scope("camera_mgr::KeepOutOfCharacters");
+    if ((Eye - m_LookAt).LengthSquared() <= 1.0f || !IsInCharacter(Eye))
+        return Eye;
+    object* pPlayer = m_pEnv->GetPlayer();
+    const f32 t = camchase_CharacterSweep(m_CameraGuid, m_LookAt, Eye, m_pTuning->CameraSize,
+                                          pPlayer ? pPlayer->GetGuid() : 0);
+    if (t <= 0.0f)
+        return Eye;
+    return m_LookAt + (Eye - m_LookAt) * camchase_Max(0.0f, t - 0.025f);
+}
+
 qbool camera_mgr::IsClearOfCharacters(const vector3& Eye)
 {
     object* pPlayer = m_pEnv->GetPlayer();
     if (!pPlayer)
         return TRUE;
+    // From inside a body the line meets none of its box's faces: such an eye
+    // shows the inside of the body, not him.
+    if (IsInCharacter(Eye))
+        return FALSE;
     const vector3 Middle = pPlayer->GetBBox().GetCenter();
     // A character's body is its box here, as the line-of-sight query takes it.
     g_CollisionMgr.LOSSetup(m_CameraGuid, &Eye, &Middle, CAMERA_CHARACTER_MASK);
     g_CollisionMgr.CheckCollisions();
+    guid Holding[COLLISION_MAX_RECORDS];
+    s32 nHolding = 0;
     for (s32 i = 0; i < g_CollisionMgr.GetNumCollisions(); i++)
-        if (g_CollisionMgr.GetRecord(i).Guid != pPlayer->GetGuid())
+    {
+        const guid g = g_CollisionMgr.GetRecord(i).Guid;
+        if (g == pPlayer->GetGuid())
+            continue;
+        // A box that holds him (a dragon's whole length, and he before its
+        // jaws) meets every line to him: there its body says whether it
+        // stands across this one.
+        object* p = Lock(g);
+        if (!p || !p->GetBBox().Contains(Middle))
             return FALSE;
+        Holding[nHolding++] = g;
+    }
+    for (s32 i = 0; i < nHolding; i++)
+    {
+        g_CollisionMgr.RaySetup(m_CameraGuid, &Eye, &Middle, CAMERA_CHARACTER_MASK);
+        if (g_CollisionMgr.CheckCollisions(Holding[i]))
+            return FALSE;
+    }
     return TRUE;
 }
 

@@ -312,6 +312,17 @@ void camera_mgr::OnAdvanceLogic(f32 dt)
         CorrectCameraPosition(dt);
     else if (object* pTarget = Lock(m_TargetGuid))
         m_LOSPoint = pTarget->GetPosition() + GetFocusOffset(pTarget, FALSE) * 0.5f;
+    // The camera's sweeps pass through characters: an eye the rules put in a
+    // body (a dragon behind him as he runs from its jaws) would show nothing
+    // but its inside. It stops at the body as at a wall, lifted over him
+    // when that leaves it too near him.
+    if ((m_Mode == CAMERA_MODE_CHASE || m_Mode == CAMERA_MODE_TARGET || m_Mode == CAMERA_MODE_DEATH) &&
+        !(m_Flags & CAMERA_FLAG_FREE_MOVE))
+    {
+        const vector3 Out = KeepOutOfCharacters(m_Desired);
+        if (Out != m_Desired)
+            m_Desired = IsClearOfPlayer(Out, GetPlayerLead()) ? Out : LiftOverPlayer(m_Desired, Out);
+    }
     if (m_Mode == ModeBefore)
         m_Flags &= ~CAMERA_FLAG_MODE_CHANGED;
     m_TimeInMode += dt;
@@ -482,10 +493,7 @@ void camera_mgr::UpdateModifier()
         object* p = Lock(m_ModifierGuid);
         if (!p || p->GetType() != CAMERA_MODIFIER_TYPE_ID || !pPlayer ||
             !static_cast<volume*>(p)->IsPointInside(pPlayer->GetPosition()))
-        {
-            m_ModifierGuid = 0;
             RestoreDefaultTuning();
-        }
     }
     if (m_ModifierGuid || !pPlayer)
         return;

@@ -241,8 +241,16 @@ public:
     // the answer is 0; else, with none clear, the turn that stands back farthest.
     f32 ChooseSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance, f32 Side, qbool bPastCharacters);
     // No non-player character stands across the line from Eye to the
-    // player's middle (true without a player).
+    // player's middle, and Eye is in none of their bodies (true without a player).
     qbool IsClearOfCharacters(const vector3& Eye);
+    // The eye at Eye, a sphere of the camera's size, stands in the body of a
+    // non-player character: in one of the spheres round its bones that a
+    // sphere query meets (the camera's own sweeps pass through characters).
+    qbool IsInCharacter(const vector3& Eye);
+    // Eye, or, when it stands in a character's body, where a sphere of the
+    // camera's size swept from the look-at point toward it first touches that
+    // body (Eye when the look-at point is itself in it).
+    vector3 KeepOutOfCharacters(const vector3& Eye);
     // The chase camera's eye swings round the player off a line to him that
     // a character stands across (not while the player steers it by hand).
     void SwingPastCharacters(f32 dt, qbool bSteered);

@@ -63,6 +63,11 @@ void camera_mgr::SetDefaultTuning(camera_tuning& T)
 
 void camera_mgr::RestoreDefaultTuning()
 {
+    // With the default block in use no modifier is tracked: the next step
+    // takes the one the player stands in again. Left tracked, a modifier
+    // whose block a saved state's restore (a respawn) put aside would never
+    // come back while he stays inside it.
+    m_ModifierGuid = 0;
     SetDefaultTuning(s_DefaultTuning);
     RefreshFarClip();
     m_pTuning = &s_DefaultTuning;

@@ -84,6 +84,8 @@ s32 ui_dialog::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_temp
         m_SavedMouseY = pUser->MouseY;
     }
     m_Cells.assign(size_t(m_GridWidth) * size_t(m_GridHeight), nullptr);
+    m_VirtualX = ui_VirtualToScreenX(0);
+    m_VirtualY = ui_VirtualToScreenY(0);
 
     if (pTemplate == nullptr)
         return Result;
@@ -105,8 +107,9 @@ s32 ui_dialog::Create(ui_user* pUser, ui_manager* pManager, const ui_dialog_temp
             continue;
         }
         irect R;
-        R.l = ui_VirtualToScreenX(T.x);
-        R.t = ui_VirtualToScreenY(T.y);
+        R.l = T.x;
+        R.t = T.y;
+        VirtualToLocal(R.l, R.t);
         R.r = R.l + T.Width;
         R.b = R.t + T.Height;
         ui_win* pWin = pManager ? pManager->CreateWin(pUser, T.pClass, R, this, T.Flags) : nullptr;

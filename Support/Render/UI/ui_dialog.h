@@ -67,6 +67,14 @@ public:
     s32 GetSavedMouseY() const { return m_SavedMouseY; }
     s32 GetValue() const { return m_Value; }
     const ui_dialog_template* GetDialogTemplate() const { return m_pTemplate; }
+    // A point of the 640 x 480 virtual screen in this dialog's coordinates, where
+    // its template's controls were placed (a resolution change moves the dialog,
+    // never its controls).
+    void VirtualToLocal(s32& x, s32& y) const
+    {
+        x += m_VirtualX;
+        y += m_VirtualY;
+    }
 
 protected:
     void FillCells(ui_win* pWin, s32 x0, s32 y0, s32 x1, s32 y1);
@@ -84,6 +92,8 @@ protected:
     s32 m_SavedMouseY = 0;
     s32 m_LayoutW = 0;
     s32 m_LayoutH = 0;
+    s32 m_VirtualX = 0; // the virtual screen's origin in the dialog when it was created
+    s32 m_VirtualY = 0;
     qbool m_bNavEnabled = TRUE;
     s32 m_Value = 0;
     s32 m_LastFocus = 0;

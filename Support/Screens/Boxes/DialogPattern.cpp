@@ -137,12 +137,11 @@ irect dlg_VirtualRect(s32 l, s32 t, s32 r, s32 b)
 
 namespace
 {
-void dlg_DrawShadowed(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText, bool bWrap)
+void dlg_DrawShadowed(const irect& R, u32 Flags, const qcolor& Color, const qwchar* pText, bool bWrap)
 {
     if (!g_UiMgr || !pText)
         return;
     const s32 Font = g_UiMgr->FindFont("large");
-    const irect R = dlg_VirtualRect(Virtual.l, Virtual.t, Virtual.r, Virtual.b);
     const irect Shadow = {R.l + 1, R.t + 1, R.r + 1, R.b + 1};
     const qcolor Black(0, 0, 0, Color.A);
     if (bWrap)
@@ -158,12 +157,17 @@ void dlg_DrawShadowed(const irect& Virtual, u32 Flags, const qcolor& Color, cons
 
 void dlg_ShadowText(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText)
 {
-    dlg_DrawShadowed(Virtual, Flags, Color, pText, false);
+    dlg_DrawShadowed(dlg_VirtualRect(Virtual.l, Virtual.t, Virtual.r, Virtual.b), Flags, Color, pText, false);
 }
 
 void dlg_ShadowTextWrap(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText)
 {
-    dlg_DrawShadowed(Virtual, Flags, Color, pText, true);
+    dlg_DrawShadowed(dlg_VirtualRect(Virtual.l, Virtual.t, Virtual.r, Virtual.b), Flags, Color, pText, true);
+}
+
+void dlg_ShadowTextOnScreen(const irect& Screen, u32 Flags, const qcolor& Color, const qwchar* pText)
+{
+    dlg_DrawShadowed(Screen, Flags, Color, pText, false);
 }
 
 s32 dlg_FocusIndex(ui_win* const* ppControls, s32 Count, s32 None)

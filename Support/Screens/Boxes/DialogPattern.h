@@ -100,6 +100,9 @@ bool dlg_FileExists(const char* pPath);
 void dlg_ShadowText(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText);
 // The same, word-wrapped to the rectangle's width.
 void dlg_ShadowTextWrap(const irect& Virtual, u32 Flags, const qcolor& Color, const qwchar* pText);
+// The same unwrapped text in a rectangle of screen pixels (a band anchored to
+// the screen's edges, not to the virtual screen).
+void dlg_ShadowTextOnScreen(const irect& Screen, u32 Flags, const qcolor& Color, const qwchar* pText);
 // A virtual rectangle on the real screen.
 irect dlg_VirtualRect(s32 l, s32 t, s32 r, s32 b);
 

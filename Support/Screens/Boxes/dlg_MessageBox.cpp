@@ -247,6 +247,10 @@ void dlg_mcmessage::Render(s32 x, s32 y)
         if (m_LabelColor.A != 0)
         {
             const qcolor Light(80, 48, 33, 255), Dark(50, 38, 30, 255);
+            // The box is opaque to its edges: the frame's see-through ring round
+            // the gradient let the screen below show in it (an entry's label
+            // across the box's top).
+            m_pManager->RenderGouraudRect(B, Dark, Dark, Dark, Dark, 0);
             m_pManager->RenderGouraudRect({B.l + 12, B.t + 17, B.r - 16, B.b - 17}, Light, Dark, Light, Dark, 0);
         }
         m_pManager->RenderElement(m_pManager->FindElement("frame1"), B, 0, qcolor(255, 255, 255, 255));

@@ -196,7 +196,7 @@ void Pause_Mgr::Kill()
 //   { TreasureChestsCount:d CouragePtsCount:d MainQuestCount:d TotalSPThisLevel:d }
 //   4 120 2 30
 // A missing field reads 0; a negative one reads 0 (logged); other sections
-// are skipped.
+// are skipped, and so is a second "ItemCounts" section (logged).
 bool Pause_Mgr::ReadSummaryFile(const char* pPath)
 {
     m_TreasureChests = m_CouragePoints = m_MainQuests = m_SilverPennies = 0;
@@ -218,10 +218,18 @@ bool Pause_Mgr::ReadSummaryFile(const char* pPath)
         {"TotalSPThisLevel", &m_SilverPennies},
     };
     bool bRead = false;
-    while (!bRead && In.ReadHeader())
+    while (In.ReadHeader())
     {
         if (q_stricmp(In.GetHeaderName(), "ItemCounts") != 0 || !In.ReadFields())
             continue;
+        if (bRead)
+        {
+            // The first section's totals stand: a later one is no part of them.
+            q_DebugMsg("Pause_Mgr::UpdateSummaryStats: %s: a second \"ItemCounts\" section is passed over; the "
+                       "first one's totals stand\n",
+                       pPath);
+            continue;
+        }
         bRead = true;
         for (const count& C : Counts)
         {

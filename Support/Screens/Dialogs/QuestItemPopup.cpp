@@ -126,7 +126,7 @@ void popup_RenderKeys()
     Text += g_ControlMap.GetInputName(POPUP_SLOT_BACK);
     Text += Colon;
     Text += g_StringMgr.GetString("ui", "IDS_QUESTPOPUP_BACK");
-    dlg_ShadowText({Band.l, Band.t - 1, Band.r, Band.b - 1}, 18, qcolor(255, 255, 255, 255), Text.Get());
+    dlg_ShadowTextOnScreen({Band.l, Band.t - 1, Band.r, Band.b - 1}, 18, qcolor(255, 255, 255, 255), Text.Get());
 }
 } // namespace
 

@@ -51,6 +51,7 @@ void dlgpc_DrawPicture(const ui_dialog& Dialog, const qbitmap& Picture, s32 x, s
 {
     if (Picture.GetVRAMID() == 0)
         return;
+    Dialog.VirtualToLocal(x, y);
     Dialog.LocalToScreen(x, y);
     draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
     draw_SetTexture(Picture);

@@ -19,8 +19,9 @@ void dlgpc_RenderTitle(const char* pKey);
 void dlgpc_RenderTitleText(const char* pText);
 // The UI's highlight frame (fixed alpha) round a control.
 void dlgpc_HighlightAround(const ui_win* pControl);
-// A registered picture of W x H with its top-left at (x, y) of the dialog,
-// untinted; nothing when the picture is not registered. (U1, V1): the
+// A registered picture of W x H with its top-left at (x, y) of the dialog's
+// virtual screen, where its controls are, untinted; nothing when the picture
+// is not registered. (U1, V1): the
 // picture's far corner in its texture (a picture in part of a larger one).
 void dlgpc_DrawPicture(const ui_dialog& Dialog, const qbitmap& Picture, s32 x, s32 y, s32 W, s32 H, f32 U1 = 1.0f,
                        f32 V1 = 1.0f);

@@ -226,14 +226,15 @@ void dlg_pickLock::Render(s32 x, s32 y)
     const qcolor Band(0, 0, 0, 170), White(255, 255, 255, 255);
     g_UiMgr->RenderGouraudRect(dlg_VirtualRect(0, 66, 640, 104), Band, Band, Band, Band, 0);
     g_UiMgr->RenderGouraudRect(dlg_VirtualRect(0, 419, 640, 447), Band, Band, Band, Band, 0);
-    dlg_ShadowText(dlg_VirtualRect(0, 70, 640, 100), 18, White, g_StringMgr.GetString("ui", "IDS_PICKLOCK_SCREEN"));
+    // The shadowed texts take their boxes on the virtual screen, as the bands do.
+    dlg_ShadowText({0, 70, 640, 100}, 18, White, g_StringMgr.GetString("ui", "IDS_PICKLOCK_SCREEN"));
     const f32 Left = m_Lock.GetTimeLeft();
-    dlg_ShadowText(dlg_VirtualRect(480, 70, 620, 100), 20, White,
+    dlg_ShadowText({480, 70, 620, 100}, 20, White,
                    qwstring(qfs("%d s", s32(std::ceil(Left > 0.0f ? Left : 0.0f)))).Get());
     qwstring Help = g_ControlMap.GetInputName(PICKLOCK_USE_SLOT);
     Help += qwstring(": ");
     Help += g_StringMgr.GetString("ui", "IDS_PICKLOCK_HELP");
-    dlg_ShadowText(dlg_VirtualRect(0, 418, 640, 448), 18, White, Help.Get());
+    dlg_ShadowText({0, 418, 640, 448}, 18, White, Help.Get());
 }
 
 void dlg_pickLock::OnUpdate(ui_win*, f32)

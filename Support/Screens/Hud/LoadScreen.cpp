@@ -1,7 +1,14 @@
 // The loading screen: the chapter's picture ("common/hud/" + its file name,
-// relative to the data root), the chapter name and the rotating hint lines of
+// relative to the data root), the level's name and the rotating hint lines of
 // the string table "ui", drawn with a view of its own and presented at most
 // once per half second of wall-clock time.
+//
+// A level's own texts: the chapter's name key names a chapter's level; a
+// level outside the story's chapters (it runs as the first ordinary chapter)
+// has "IDS_LEVELNAME_" and its folder name in capitals ("IDS_LEVELNAME_WILDS"),
+// else the text "MISC LEVEL". A level's own hint, "IDS_LOAD_TIP_" and the name
+// key's last part ("IDS_LOAD_TIP_QUILLSTEAD") or the folder name, shows on the
+// first frame drawn, before the four lines every level shares.
 #include "Support/Screens/Hud/LoadScreen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -15,6 +22,7 @@
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_time.h"
+#include "q_wstring.h"
 
 #include <cstdio>
 
@@ -41,6 +49,8 @@ const loadscreen_chapter s_LoadChapters[LOADSCREEN_CHAPTERS] = {
 };
 constexpr s32 LOADSCREEN_LINES = 4;
 constexpr s32 LOADSCREEN_TEXT_UNITS = 256;
+constexpr s32 LOADSCREEN_KEY_SIZE = 64;
+const char LOADSCREEN_NAME_HEAD[] = "IDS_LEVELNAME_";
 
 // The shared state of every loading screen.
 struct loadscreen_state
@@ -53,6 +63,12 @@ struct loadscreen_state
     // lives only until its next lookup.
     qwchar Names[LOADSCREEN_CHAPTERS][LOADSCREEN_TEXT_UNITS] = {};
     qwchar Lines[LOADSCREEN_LINES][LOADSCREEN_TEXT_UNITS] = {};
+    qwchar Name[LOADSCREEN_TEXT_UNITS] = {}; // the name this load shows
+    qbool bNameWrapped = FALSE;              // a level's name; "MISC LEVEL" is drawn as one line
+    qwchar Tip[LOADSCREEN_TEXT_UNITS] = {};  // the level's own hint ("": none)
+    qbool bTipPending = FALSE;
+    qwchar FirstLine[LOADSCREEN_TEXT_UNITS] = {}; // the hint line of the first frame drawn
+    qbool bFirstDrawn = FALSE;
     f64 LastDrawn = 0.0;
     u8 LineIndex = 0;
     s32 LineRect[4] = {0, 0, 1, 1};
@@ -82,6 +98,47 @@ void loadscreen_CopyText(qwchar* pDst, const qwchar* pSrc)
         pDst[i] = pSrc[i];
     pDst[i] = 0;
 }
+
+// The "ui" text of a key into pDst; false (pDst untouched) when the table lacks it.
+bool loadscreen_FindText(qwchar* pDst, const char* pHead, const char* pName)
+{
+    char Key[LOADSCREEN_KEY_SIZE];
+    const s32 n = std::snprintf(Key, sizeof(Key), "%s%s", pHead, pName);
+    if (n <= 0 || n >= s32(sizeof(Key)) || g_StringMgr.FindIndex("ui", Key) < 0)
+        return false;
+    loadscreen_CopyText(pDst, g_StringMgr.GetString("ui", Key));
+    return true;
+}
+
+// The name and own hint of the level this load brings in (see the top).
+void loadscreen_LevelTexts(loadscreen_state& S, s32 Chapter)
+{
+    char Own[LOADSCREEN_KEY_SIZE] = "";
+    const char* pLevel = g_GameState.GetLevelName();
+    const bool bOutside = g_GameState.IsOutsideStory() && pLevel[0];
+    if (bOutside)
+    {
+        s32 i = 0;
+        for (; pLevel[i] && i < LOADSCREEN_KEY_SIZE - 1; i++)
+            Own[i] = (pLevel[i] >= 'a' && pLevel[i] <= 'z') ? char(pLevel[i] - 'a' + 'A') : pLevel[i];
+        Own[pLevel[i] ? 0 : i] = 0; // a name too long for a key has no texts of its own
+    }
+    else if (const char* pKey = LoadScreen::GetNameKey(Chapter))
+        std::snprintf(Own, sizeof(Own), "%s", pKey + sizeof(LOADSCREEN_NAME_HEAD) - 1);
+
+    S.bNameWrapped = TRUE;
+    if (!bOutside && Chapter >= 0 && Chapter < LOADSCREEN_CHAPTERS)
+        loadscreen_CopyText(S.Name, S.Names[Chapter]);
+    else if (!(Own[0] && loadscreen_FindText(S.Name, LOADSCREEN_NAME_HEAD, Own)))
+    {
+        loadscreen_CopyText(S.Name, qwstring("MISC LEVEL").Get());
+        S.bNameWrapped = FALSE;
+    }
+    S.Tip[0] = 0;
+    if (Own[0])
+        loadscreen_FindText(S.Tip, "IDS_LOAD_TIP_", Own);
+    S.bTipPending = S.Tip[0] ? TRUE : FALSE;
+}
 } // namespace
 
 LoadScreen::LoadScreen() {}
@@ -97,6 +154,8 @@ const char* LoadScreen::GetNameKey(s32 Chapter)
     return Chapter >= 0 && Chapter < LOADSCREEN_CHAPTERS ? s_LoadChapters[Chapter].pNameKey : nullptr;
 }
 
+const qwchar* LoadScreen::GetName() { return loadscreen_State().Name; }
+const qwchar* LoadScreen::GetFirstLine() { return loadscreen_State().FirstLine; }
 s32 LoadScreen::GetFramesDrawn() { return loadscreen_State().FramesDrawn; }
 s32 LoadScreen::GetLoadLine() { return loadscreen_State().LastLine; }
 qbool LoadScreen::IsPictureLoaded() { return loadscreen_State().bPictureLoaded; }
@@ -121,6 +180,9 @@ void LoadScreen::Init()
         std::snprintf(Key, sizeof(Key), "IDS_LOAD_LINE_%d", i + 1);
         loadscreen_CopyText(S.Lines[i], g_StringMgr.GetString("ui", Key));
     }
+    loadscreen_LevelTexts(S, Chapter);
+    S.FirstLine[0] = 0;
+    S.bFirstDrawn = FALSE;
     // A picture that failed to load is not registered: the band draws untextured.
     S.bPictureLoaded = S.Picture.Load(Path) ? TRUE : FALSE;
     if (S.bPictureLoaded)
@@ -176,21 +238,35 @@ void LoadScreen::Render()
     draw_Sprite(vector3(0.0f, f32(ui_VirtualToScreenY(164)), 0.0f), vector2(f32(W), f32(H * 128 / 480)), White);
     draw_End();
 
-    const s32 Chapter = g_GameState.GetCurrentChapter();
-    S.LineIndex = u8(S.LineIndex >= 3 ? 0 : S.LineIndex + 1);
-    S.LastLine = S.LineIndex + 1;
+    // The level's own hint first; then the shared lines cycle (the first of
+    // them drawn is the second line).
+    const qwchar* pLine = S.Tip;
+    if (S.bTipPending)
+    {
+        S.bTipPending = FALSE;
+        S.LastLine = 0;
+    }
+    else
+    {
+        S.LineIndex = u8(S.LineIndex >= 3 ? 0 : S.LineIndex + 1);
+        S.LastLine = S.LineIndex + 1;
+        pLine = S.Lines[S.LineIndex];
+    }
+    if (!S.bFirstDrawn)
+        loadscreen_CopyText(S.FirstLine, pLine);
+    S.bFirstDrawn = TRUE;
     if (g_UiMgr)
     {
         const s32 Font = g_UiMgr->FindFont("large");
         if (Font >= 0)
         {
             const irect NameRect{50, 0, W - 100, H * 270 / 480};
-            if (Chapter >= 0 && Chapter < LOADSCREEN_CHAPTERS)
-                g_UiMgr->RenderText_Wrap(Font, NameRect, 17, White, S.Names[Chapter]);
+            if (S.bNameWrapped)
+                g_UiMgr->RenderText_Wrap(Font, NameRect, 17, White, S.Name);
             else
-                g_UiMgr->RenderText(Font, NameRect, 17, White, "MISC LEVEL");
+                g_UiMgr->RenderText(Font, NameRect, 17, White, S.Name);
             g_UiMgr->RenderText_Wrap(Font, irect{S.LineRect[0], S.LineRect[1], S.LineRect[2], S.LineRect[3]}, 17,
-                                     White, S.Lines[S.LineIndex]);
+                                     White, pLine);
         }
     }
     S.FramesDrawn++;

@@ -1,5 +1,5 @@
 // The level loading screen: the chapter's picture across a black screen, the
-// chapter name above it and one of four rotating hint lines, drawn and
+// level's name above it, its own hint line and then four rotating ones, drawn and
 // presented by itself at most twice a second. LoadLevel keeps one on its stack
 // and the layer loader draws it between layers, tables and resources. All its
 // state is shared by every instance. Main thread only.
@@ -21,7 +21,11 @@ public:
     // The picture file and level-name key of a chapter (any other: the last picture, no key).
     static const char* GetPicture(s32 Chapter);
     static const char* GetNameKey(s32 Chapter);
-    // Inspection for tests: frames drawn, the load line drawn last (1..4), whether the picture loaded.
+    // Inspection for tests and the run's report: the name the last Init chose,
+    // the hint line of the first frame drawn since, frames drawn, the load line
+    // drawn last (1..4; 0 the level's own hint), whether the picture loaded.
+    static const qwchar* GetName();
+    static const qwchar* GetFirstLine();
     static s32 GetFramesDrawn();
     static s32 GetLoadLine();
     static qbool IsPictureLoaded();

@@ -12,6 +12,7 @@
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Characters/Wemble/Wemble.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/ObjectCore/ObjectMgr/Object.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "Support/Render/UI/UIManager.h"
@@ -34,7 +35,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 Q_HOOK_TABLE(loadsave_app_hooks);
 LoadSaveMgr g_LoadSaveMgr;
@@ -108,6 +111,50 @@ static bool lsm_RemoveLeftover(const std::filesystem::directory_entry& Entry)
         return false;
     std::filesystem::remove(Entry.path(), Error);
     return true;
+}
+
+// Removes the level records in pFolder whose save is not there: a new save's
+// record is written before the save, so a run killed between the two left
+// it naming a level for nothing. A record goes with the save whose sibling
+// name it is ("<name>.level" beside "<name>.dumkin", the extension in any
+// case); hidden files and other entries stay. The number removed, each with
+// a line naming it (pScope the caller's).
+static s32 lsm_RemoveOrphanRecords(const char* pFolder, const char* pScope)
+{
+    std::vector<std::string> Records, Kept;
+    std::error_code Error;
+    std::filesystem::directory_iterator It(pFolder, Error);
+    for (; !Error && It != std::filesystem::directory_iterator(); It.increment(Error))
+    {
+        const std::string Name = It->path().filename().string();
+        std::error_code TypeError;
+        if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError))
+            continue;
+        char Side[1100];
+        const size_t Ext = std::strlen(SAVE_SIDE_EXTENSION);
+        if (savefile_FindExtension(Name.c_str()) >= 0 &&
+            savefile_SiblingName(Side, sizeof(Side), Name.c_str(), SAVE_SIDE_EXTENSION))
+            Kept.push_back(Side);
+        else if (Name.size() > Ext && Name.compare(Name.size() - Ext, Ext, SAVE_SIDE_EXTENSION) == 0)
+            Records.push_back(Name);
+    }
+    if (Error)
+        return 0;
+    s32 Removed = 0;
+    for (const std::string& Name : Records)
+    {
+        if (std::find(Kept.begin(), Kept.end(), Name) != Kept.end())
+            continue;
+        const std::filesystem::path Path = std::filesystem::path(pFolder) / Name;
+        std::error_code RemoveError;
+        if (!std::filesystem::remove(Path, RemoveError))
+            continue;
+        q_DebugMsg("%s: removed \"%s\", the level record of a save that is not there (a run stopped between "
+                   "writing the two)\n",
+                   pScope, Path.string().c_str());
+        Removed++;
+    }
+    return Removed;
 }
 
 LoadSaveMgr::LoadSaveMgr() = default;
@@ -210,6 +257,7 @@ void LoadSaveMgr::RemoveSlot(s32 Index)
 
 void LoadSaveMgr::ListFolder()
 {
+    lsm_RemoveOrphanRecords(m_Folder, "LoadSaveMgr::Refresh");
     std::error_code Error;
     std::filesystem::directory_iterator It(m_Folder, Error);
     if (Error)
@@ -278,6 +326,7 @@ void LoadSaveMgr::RemoveLeftovers()
     if (Removed > 0)
         q_DebugMsg("LoadSaveMgr::RemoveLeftovers: %d temporaries of saves a killed run was writing removed from %s\n",
                    Removed, m_Folder);
+    lsm_RemoveOrphanRecords(m_Folder, "LoadSaveMgr::RemoveLeftovers");
 }
 
 void LoadSaveMgr::Refresh()
@@ -579,49 +628,38 @@ qbool LoadSaveMgr::Load(s32 Slot)
     u8* pData = safefile_ReadAll(Path, SAVE_MAX_FILE_BYTES, &Size);
     if (!pData)
         return FALSE;
-    // The file's layout and its chapter, as the data tool's check judges them.
-    save_file_head Head;
-    qbool bOk = savefile_ParseForLoad(pData, Size, Path, &Head);
-    char Level[SAVE_LEVEL_NAME_SIZE] = "";
-    if (bOk && !FindSaveLevel(Slot, Head.Header, Level, sizeof(Level)))
-        bOk = FALSE;
     // The block is judged on a capture of its own first: the one in memory
     // (the running level's, which a death brings back) stays whole when the
-    // save is refused. The restore walks the stream in the level it comes back
-    // in: a stream that does not hold together there, or names objects that
-    // level does not have (a damaged save, or one of another level), is
-    // refused now, while the player is still where he chose it, rather than
-    // after a level was loaded for nothing.
-    if (bOk)
-    {
-        save_mgr Probe;
-        if (!Probe.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
-        {
-            q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", Path);
-            bOk = FALSE;
-        }
-        else if (!FitsLevel(Probe, Level, Path))
-            bOk = FALSE;
-    }
-    if (bOk && !g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize, Path))
+    // save is refused.
+    save_mgr Probe;
+    loadsave_judgement Judged;
+    qbool bOk = loadsave_JudgeSave(Path, pData, Size, m_Hooks, Probe, Judged);
+    if (bOk && !g_SaveMgr.ReadBuffer(Judged.Head.pBlock, Judged.Head.Header.BlockSize, Path))
         bOk = FALSE;
     q_free(pData);
     if (!bOk)
         return FALSE;
     g_GameState.SetLoadingSave(TRUE);
-    g_GameState.SetSaveChapter(Head.Header.Chapter);
-    g_GameState.SetSaveLevel(Level);
+    g_GameState.SetSaveChapter(Judged.Head.Header.Chapter);
+    g_GameState.SetSaveLevel(Judged.Level);
     g_GameState.SetSkipLevelLoad(FALSE);
     if (m_Hooks.OnSaveLoaded)
         m_Hooks.OnSaveLoaded();
     return TRUE;
 }
 
-bool LoadSaveMgr::FindSaveLevel(s32 Slot, const save_header& Header, char* pLevel, s32 LevelSize) const
+namespace
 {
-    pLevel[0] = 0;
+// The level a save comes back in: its record's (the record "<name>.level"
+// beside pPath), else its chapter's ("" when nobody can tell). False (logged)
+// when its record cannot be read or its line names no plain level name.
+bool lsm_FindSaveLevel(const char* pPath, const save_header& Header, const loadsave_app_hooks& Hooks,
+                       loadsave_judgement& Out)
+{
+    Out.Level[0] = 0;
+    Out.bLevelFromRecord = false;
     char Side[1100];
-    if (GetSidePath(Slot, Side, sizeof(Side)) && lsm_FileExists(Side))
+    if (savefile_SiblingName(Side, sizeof(Side), pPath, SAVE_SIDE_EXTENSION) && lsm_FileExists(Side))
     {
         s32 Size = 0;
         u8* pRecord = safefile_ReadAll(Side, SAVE_SIDE_MAX_BYTES, &Size);
@@ -630,26 +668,34 @@ bool LoadSaveMgr::FindSaveLevel(s32 Slot, const save_header& Header, char* pLeve
             q_DebugMsg("LoadSaveMgr::Load: \"%s\": the level record beside it cannot be read\n", Side);
             return false;
         }
-        const s32 Found = savefile_FindSideLevel(pRecord, Size, Header.SaveTime, Side, pLevel, LevelSize);
+        const s32 Found =
+            savefile_FindSideLevel(pRecord, Size, Header.SaveTime, Side, Out.Level, sizeof(Out.Level));
         q_free(pRecord);
         if (Found < 0)
             return false;
         if (Found > 0)
+        {
+            Out.bLevelFromRecord = true;
             return true;
+        }
     }
     // No line for this save: it was made in its chapter's own level.
-    const char* pChapterLevel = m_Hooks.ChapterLevel ? m_Hooks.ChapterLevel(Header.Chapter) : nullptr;
-    q_strncpy(pLevel, pChapterLevel ? pChapterLevel : "", LevelSize);
-    pLevel[LevelSize - 1] = 0;
+    const char* pChapterLevel = Hooks.ChapterLevel ? Hooks.ChapterLevel(Header.Chapter) : nullptr;
+    q_strncpy(Out.Level, pChapterLevel ? pChapterLevel : "", sizeof(Out.Level));
+    Out.Level[sizeof(Out.Level) - 1] = 0;
     return true;
 }
 
-bool LoadSaveMgr::FitsLevel(save_mgr& Probe, const char* pLevel, const char* pPath) const
+// Whether the state of a save read into Probe fits the level it comes back
+// in: a stream that does not hold together there, or names objects that
+// level does not have (a damaged save, or one of another level), is refused.
+bool lsm_FitsLevel(save_mgr& Probe, const char* pPath, const loadsave_app_hooks& Hooks, loadsave_judgement& Out)
 {
-    if (!m_Hooks.DescribeLevel || !pLevel[0])
+    const char* pLevel = Out.Level;
+    if (!Hooks.DescribeLevel || !pLevel[0])
         return true;
     loadsave_level_facts Facts;
-    if (!m_Hooks.DescribeLevel(pLevel, &Facts))
+    if (!Hooks.DescribeLevel(pLevel, &Facts))
     {
         q_DebugMsg("LoadSaveMgr::Load: \"%s\": its level \"%s\" is not in the game's data\n", pPath,
                    q_printable(pLevel).Get());
@@ -664,6 +710,7 @@ bool LoadSaveMgr::FitsLevel(save_mgr& Probe, const char* pLevel, const char* pPa
                    q_printable(pLevel).Get(), Facts.Layers);
         return false;
     }
+    Out.Layers = Facts.Layers;
     if (!Facts.bObjectsKnown)
         return true;
     // Each object the restore sets is one the level's layers place, one the
@@ -691,6 +738,42 @@ bool LoadSaveMgr::FitsLevel(save_mgr& Probe, const char* pLevel, const char* pPa
         return false;
     }
     return true;
+}
+} // namespace
+
+bool loadsave_JudgeSave(const char* pPath, const u8* pData, s32 Size, const loadsave_app_hooks& Hooks,
+                        save_mgr& Probe, loadsave_judgement& Out)
+{
+    Out = loadsave_judgement();
+    // The file's layout and its chapter, then the level it comes back in.
+    if (!savefile_ParseForLoad(pData, Size, pPath, &Out.Head) || !lsm_FindSaveLevel(pPath, Out.Head.Header, Hooks, Out))
+        return false;
+    // The restore walks the stream in the level it comes back in: a save that
+    // does not fit there is refused now, while the player is still where he
+    // chose it, rather than after a level was loaded for nothing.
+    if (!Probe.ReadBuffer(Out.Head.pBlock, Out.Head.Header.BlockSize, pPath))
+    {
+        q_DebugMsg("LoadSaveMgr::Load: \"%s\": the save block was refused\n", pPath);
+        return false;
+    }
+    return lsm_FitsLevel(Probe, pPath, Hooks, Out);
+}
+
+bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_level_facts* pOut)
+{
+    if (!pLevel || !pLevel[0] || !q_IsSafeName(pLevel) || !pDataRoot)
+        return false;
+    bool bAllNamed = true;
+    pOut->Layers = layer_ListObjects(qfs("%s/Levels/%s/", pDataRoot, pLevel), pOut->Objects, bAllNamed);
+    pOut->bObjectsKnown = pOut->Layers >= 0 && bAllNamed;
+    if (pOut->Layers >= 0)
+        return true;
+    // A level is a folder that holds its layer list (one the load cannot read
+    // here goes unchecked), or the level's archive, named after its first
+    // eight characters as the level load mounts it.
+    std::error_code Error;
+    return std::filesystem::exists(std::string(qfs("%s/Levels/%s/%s", pDataRoot, pLevel, LAYER_LEVEL_LIST)), Error) ||
+           std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pDataRoot, pLevel)), Error);
 }
 
 qbool LoadSaveMgr::Delete(s32 Slot)

@@ -11,6 +11,7 @@
 #include "q_types.h"
 
 class qbitmap;
+class save_mgr;
 class ui_dialog;
 
 enum
@@ -58,6 +59,31 @@ struct loadsave_app_hooks
     bool (*DescribeLevel)(const char* pLevel, loadsave_level_facts* pOut);
 };
 
+// What the level pLevel of the data root pDataRoot holds, read from its
+// folder as the level load reads it; false when the data has no such level
+// (a folder without a layer list, such as the logo movies', is none). A
+// level whose layer list cannot be read here, or that comes from its
+// archive, goes unchecked (Layers -1).
+bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_level_facts* pOut);
+
+// What the store's load makes of a save file.
+struct loadsave_judgement
+{
+    save_file_head Head = {};
+    char Level[SAVE_LEVEL_NAME_SIZE] = ""; // the level it comes back in ("" when nobody can tell)
+    bool bLevelFromRecord = false;         // the record beside it names that level
+    s32 Layers = -1; // the layer count its stream was walked with in that level; -1: not checked
+};
+
+// The game's verdict on the save file pPath (its bytes pData): its layout and
+// chapter, the level it comes back in (the record beside it, else its
+// chapter's by Hooks.ChapterLevel), its block (read into Probe) and its state
+// against that level (Hooks.DescribeLevel). False (logged, naming pPath) when
+// the load refuses it. The store's load and the data tool's check judge a
+// save with it.
+bool loadsave_JudgeSave(const char* pPath, const u8* pData, s32 Size, const loadsave_app_hooks& Hooks,
+                        save_mgr& Probe, loadsave_judgement& Out);
+
 class LoadSaveMgr
 {
 public:
@@ -66,10 +92,13 @@ public:
     LoadSaveMgr(const LoadSaveMgr&) = delete;
     LoadSaveMgr& operator=(const LoadSaveMgr&) = delete;
 
+    // Lists the save folder (removing what RemoveLeftovers removes).
     void Refresh();
     // Removes the save and thumbnail temporaries that a run killed while
-    // writing them left in the save folder (only one copy of the game runs,
-    // so at its start none is being written). The folder is not created.
+    // writing them left in the save folder, and the level records of saves
+    // that are not there (a kill between writing a new save's record and the
+    // save); only one copy of the game runs, so at its start none is being
+    // written. The folder is not created.
     void RemoveLeftovers();
     void RequestSave(s32 Slot, qbool bForce);
     void RequestLoad(s32 Slot);
@@ -127,11 +156,6 @@ private:
     // a level outside the chapter table) so that a failure or a kill at any
     // point leaves the old save whole and pointing at its own level.
     bool WriteSlot(s32 Slot, const u8* pImage, s32 ImageSize, s64 Time, const char* pOutsideLevel);
-    // The level a save comes back in: its record's, else its chapter's ("" when
-    // nobody can tell). False (logged) when its record cannot be read.
-    bool FindSaveLevel(s32 Slot, const save_header& Header, char* pLevel, s32 LevelSize) const;
-    // Whether the state of a save read into Probe fits the level pLevel.
-    bool FitsLevel(class save_mgr& Probe, const char* pLevel, const char* pPath) const;
     void RemoveSlot(s32 Index);
     s64 Now() const;
     void DropThumbnailBitmap();

@@ -313,7 +313,19 @@ void cinema::OnImport(bin_in& In)
     m_FlagsA |= OBJECT_FLAG_A_MARKER;
     char ObjName[OBJECT_NAME_SIZE] = {};
     if (In.GetString("ObjName", ObjName, OBJECT_NAME_SIZE))
+    {
+        // Names read from level data hold 63 characters: the messages that
+        // carry a cinema's name, and the names its actions and triggers give,
+        // have no room for more.
+        const s32 Length = q_strlen(ObjName);
+        if (Length > CINEMA_NAME_SIZE - 1)
+        {
+            ObjName[CINEMA_NAME_SIZE - 1] = 0;
+            q_DebugMsg("cinema::OnImport: \"%s\": ObjName of %d characters is cut to %d\n",
+                       q_printable(ObjName).Get(), Length, CINEMA_NAME_SIZE - 1);
+        }
         SetName(ObjName);
+    }
     const char* pName = GetName();
     for (const auto& K : s_CinemaFlagKeys)
         cinema_ReadBit(In, K.pKey, m_Flags, K.Bit);
@@ -463,10 +475,20 @@ void cinema::CheckContent()
     }
     for (s32 i = 0; i < Shots; i++)
     {
-        const s32 Next = m_Shots[static_cast<size_t>(i)].NextShot;
-        if (Next < 0 || Next > Shots)
+        cinema_shot& S = m_Shots[static_cast<size_t>(i)];
+        if (S.NextShot < 0 || S.NextShot > Shots)
             q_DebugMsg("cinema::OnImport: \"%s\" shot %d's next shot %d is outside 0..%d: the cinema ends after it\n",
-                       pName, i, Next, Shots);
+                       pName, i, S.NextShot, Shots);
+        // Playback never reads the skip shot; the editor lists it among the
+        // shots and the export writes it back: one past them is the end, as
+        // the editor gives a new shot.
+        if (S.SkipShot < 0 || S.SkipShot > Shots)
+        {
+            q_DebugMsg("cinema::OnImport: \"%s\": Shot%d\\SkipShot %d is outside 0..%d, held to %d (the cinema's "
+                       "end)\n",
+                       pName, i, S.SkipShot, Shots, Shots);
+            S.SkipShot = Shots;
+        }
     }
     std::vector<bool> Played(static_cast<size_t>(Shots), false);
     for (s32 i = m_InitialShot; i >= 0 && i < Shots;)

@@ -2,6 +2,7 @@
 #include "Support/World/AIManager/AISettings.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -181,13 +182,21 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
         case AISET_INT:
         {
             // A count's range starts at 0 (the editor gives no other): a
-            // negative one from the data is held there.
+            // negative one from the data is held there, and one past the
+            // most its counter can reach (a trigger that could never fire)
+            // at that most.
             s32& Value = *static_cast<s32*>(pField);
-            if (In.GetS32(Key, Value) && Value < 0 && (R.Role & AISET_COUNT))
-            {
+            if (!In.GetS32(Key, Value) || !(R.Role & AISET_COUNT))
+                break;
+            const s32 Most = R.Size > 0 && R.Size <= 0x7FFFFFFFu ? static_cast<s32>(R.Size) : 0x7FFFFFFF;
+            if (Value >= 0 && Value <= Most)
+                break;
+            const s32 Held = Value < 0 ? 0 : Most;
+            if (R.Size > 0)
+                q_DebugMsg("AIManager::OnImport: warning: %s %d is outside 0..%d, held to %d\n", Key, Value, Most, Held);
+            else
                 q_DebugMsg("AIManager::OnImport: warning: %s %d is below 0, held to 0\n", Key, Value);
-                Value = 0;
-            }
+            Value = Held;
             break;
         }
         case AISET_FLOAT:
@@ -197,8 +206,8 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
             if (In.GetF32(Key, Value) && (Value > AISET_MAX_FLOAT || Value < -AISET_MAX_FLOAT))
             {
                 const f32 Held = Value > 0.0f ? AISET_MAX_FLOAT : -AISET_MAX_FLOAT;
-                q_DebugMsg("AIManager::OnImport: warning: %s %g is out of range, held to %g\n", Key,
-                           static_cast<f64>(Value), static_cast<f64>(Held));
+                q_DebugMsg("AIManager::OnImport: warning: %s %s is out of range, held to %s\n", Key,
+                           parse_Float(Value).Text, parse_Float(Held).Text);
                 Value = Held;
             }
             break;

@@ -33,7 +33,7 @@ enum : u8
 {
     AISET_REQUIRED = 0x01,     // ValidData is false while it is 0 (a text: while it is "NONE")
     AISET_USES_OBJECT = 0x02,  // UsesObject answers true for it (GUIDs only)
-    AISET_COUNT = 0x04,        // an integer that counts (coins, items): one below 0 from the data is held to 0
+    AISET_COUNT = 0x04,        // an integer that counts (coins, items): held to 0..its most (ai_AsCount)
 };
 
 constexpr u32 aiset_Kinds(s32 a, s32 b = 0) { return (1u << a) | (b ? 1u << b : 0u); }
@@ -53,7 +53,7 @@ struct ai_setting
     u32 Accepts;         // query kinds SetProperty takes (aiset_Kinds)
     u32 Flags;           // entry flags (0x20: kept in save states)
     s32 Filter;          // kind 15: the object type id; kind 16: the attribute mask
-    u32 Size;            // AISET_STRING: characters kept + 1; AISET_BIT, AISET_FLAG: the bits
+    u32 Size;            // AISET_STRING: characters kept + 1; AISET_BIT, AISET_FLAG: the bits; a count: its most (0: none)
     const qarray<qstring>& (*Choices)(); // kinds 12 and 13: the choice list
     void* (*Field)(void* pOwner);        // the member in the owner
     u8 Options = 1;      // kinds 15 and 16: the object picker's option bits
@@ -149,6 +149,14 @@ constexpr ai_setting ai_WithOptions(ai_setting R, u8 Options)
     R.Options = Options;
     return R;
 }
+// An integer row that counts (AISET_COUNT): level data holds it to 0..Most
+// (Most 0: no upper bound), with a line.
+constexpr ai_setting ai_AsCount(ai_setting R, u32 Most = 0)
+{
+    R.Role = static_cast<u8>(R.Role | AISET_COUNT);
+    R.Size = Most;
+    return R;
+}
 // The entry flags of a row.
 constexpr ai_setting ai_WithFlags(ai_setting R, u32 Flags)
 {
@@ -179,8 +187,8 @@ constexpr ai_setting ai_WithRole(ai_setting R, u8 Role)
 }
 
 // Reads every row's key from the current record; an absent key leaves its
-// member. A count (AISET_COUNT) below 0 is held to 0 and a float beyond
-// +-AISET_MAX_FLOAT to it, each with a line.
+// member. A count (AISET_COUNT) outside 0..its most is held there and a
+// float beyond +-AISET_MAX_FLOAT to it, each with a line.
 void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& S);
 // Appends the listed rows under "<pBase><Index>\<name>"; in the save states'
 // saved-only pass only rows with flag 0x20 (the list's builders skip the rest).

@@ -141,8 +141,7 @@ void globals::RequestOpeningCinema()
 void globals::OnReset()
 {
     g_AIManager.Reset();
-    g_CameraMgr.RestoreDefaultTuning();
-    g_CameraMgr.ResetCamera(TRUE);
+    g_CameraMgr.OnLevelReset();
     RequestOpeningCinema();
 }
 

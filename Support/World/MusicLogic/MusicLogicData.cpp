@@ -221,7 +221,9 @@ void MusicLogic::OnExport(bin_out& Out)
 // table; then the object's own keys. "MusicLevelName" is not read. Times,
 // thresholds and threats are held within their ranges (above), a count
 // within 0 and its most (100 packages, a threat type per creature type),
-// and a count reads no further than its keys go; each with a line.
+// and a count reads no further than its keys go; a minimum above its
+// maximum (the silence's times, the combat thresholds) is swapped with it;
+// each with a line.
 void MusicLogic::OnImport(bin_in& In)
 {
     qcontext Scope("MusicLogic::OnImport");
@@ -273,6 +275,21 @@ void MusicLogic::OnImport(bin_in& In)
     ReadHeld("m_MinCombatThreshold", m_MinCombatThreshold, MUSICLOGIC_MAX_THREAT);
     ReadHeld("m_MaxCombatThreshold", m_MaxCombatThreshold, MUSICLOGIC_MAX_THREAT);
     ReadHeld("m_MinCombatTimeForStinger", m_MinCombatTimeForStinger, MUSICLOGIC_MAX_SECONDS);
+    // Bounds given the wrong way round: the silence's draw and the combat
+    // intensity's scale take the two as a range, so they are swapped (the
+    // draw between them is the same; the intensity no longer falls as the
+    // threat grows).
+    auto Order = [&](const char* pMinKey, f32& Min, const char* pMaxKey, f32& Max) {
+        if (!(Min > Max))
+            return;
+        parse_ValueNote(Where, "%s %s is above %s %s: the two are swapped", pMinKey, parse_Float(Min).Text, pMaxKey,
+                        parse_Float(Max).Text);
+        const f32 Was = Min;
+        Min = Max;
+        Max = Was;
+    };
+    Order("MinSilenceTime", MinSilenceTime, "MaxSilenceTime", MaxSilenceTime);
+    Order("m_MinCombatThreshold", m_MinCombatThreshold, "m_MaxCombatThreshold", m_MaxCombatThreshold);
 
     qarray<qstring>& Types = musiclogic_Shared().ThreatTypes;
     Types.Clear();

@@ -43,7 +43,10 @@ fight() {
 # second fight he steps aside as well and stops cutting when it is down to
 # a third of its health: it jump smashes, four stalactites fall into the
 # arena, and its blows kill him. The frames round the stalactites' fall are
-# captured (program frames, as the sounds are counted). The camera shows him
+# captured (program frames, as the sounds are counted). Back at his start
+# (frame 784) he backs toward the camera: it keeps the room's distance from
+# him (the restore at his return once dropped the room's camera tuning for
+# good, and the keys' camera came to 100, where he is see-through). The camera shows him
 # readably throughout and, locked on, follows him and the troll. Beside the
 # first fight a third run backs away from the troll once locked on (stick
 # back from frame 160): the locked-on camera follows him and the troll.
@@ -119,9 +122,14 @@ won Bridge "$out" "$work/Bridge-cues.txt" BridgeTroll
 # The troll roars as it yells and gathers itself, grunts behind its blows;
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
-play BridgeLoss Bridge 1100 "$bridge$(swings 252 427 25 0,0.3)/437:0,0" /cues "$work/BridgeLoss-cues.txt" \
+play BridgeLoss Bridge 1100 "$bridge$(swings 252 427 25 0,0.3)/437:0,0/960:0,0,48/1000:0,0" /cues "$work/BridgeLoss-cues.txt" \
     /shots "$(seq -s, 520 560)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
-check "BridgeLoss: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 1000
+check "BridgeLoss: the camera never comes near enough to fade him, backing to it after his return too ($(camera_summary "$out"))" \
+    camera_not_near "$out" 1000
+back=$(frame_of 'player back at ')
+backed=$(sed -n -E 's/^dumkin: frame ([0-9]+): player stands at .*/\1/p' "$out" | awk '$1 > 960' | head -1)
+check "BridgeLoss: he is back at his start (frame ${back:-none}) before he backs to the camera (stops at frame ${backed:-none})" \
+    test -n "$back" -a -n "$backed" -a "${back:-999999}" -lt 960
 check "BridgeLoss: the sword hurts it below a third of its health" \
     grep -q -E '^dumkin: frame [0-9]+: npc "BridgeTroll" health [0-9]+ -> ([0-4][0-9]|50)$' "$out"
 played goblinguardanims JumpSmash

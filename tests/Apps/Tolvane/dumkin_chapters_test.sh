@@ -6,19 +6,21 @@
 # reads (the river chapter preloads a picture of the common folder) and its
 # chapter's quest data. The level list names every chapter's level. Each
 # stand-in's hint (the words its way trigger shows a few steps ahead) says
-# what its room holds, none only the way on.
+# what its room holds, none only the way on; the hints name the keys they
+# ask for by the font's tags ("<b>" use, "<a>" jump), not by a control's
+# word. Each level's loading card names it and gives a hint of its own.
 # Usage: dumkin_chapters_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 
-# folder | the level class's stored name
+# folder | the level class's stored name | the name on its loading card
 all="Ch01_Quillstead Ch02_SpitSupper Ch02a_Cragpit Ch4_Upcliff Ch05_Glintfall Gloamwald CH06a_SpiderBoss
      Ch07_CasksAdrift Ch08_Fennport Ch09_Varnox Ch10_Cinder_Crag Ch11_StormBreak"
 levels=(
-    "Ch4_Upcliff|Upcliff"
-    "Gloamwald|CH06: Gloamwald"
-    "Ch10_Cinder_Crag|CH10_CinderCrag"
-    "Ch07_CasksAdrift|CH07_CasksAdrift"
+    "Ch4_Upcliff|Upcliff|Upcliff"
+    "Gloamwald|CH06: Gloamwald|Gloamwald"
+    "Ch10_Cinder_Crag|CH10_CinderCrag|Cinder Crag"
+    "Ch07_CasksAdrift|CH07_CasksAdrift|Casks Adrift"
 )
 for l in Ch00_SlumberField $all; do
     check "the level list names $l" grep -q -i "\"$l\"" "$work/data/LevelList.txt"
@@ -59,11 +61,14 @@ for row in "${hints[@]}"; do
     check "$name: its hint names what it holds (\"${row#*|}\")" grep -q "${row#*|}" "$work/hint-$name.txt"
     check "$name: its hint is more than the way on" \
         bash -c "! grep -q '\"Walk on ahead to the next chapter.\"' '$work/hint-$name.txt'"
+    check "$name: its hint names no control by its word (\"Use\", \"Jump\")" \
+        bash -c "! grep -q -w -E 'Use|Jump' '$work/hint-$name.txt'"
 done
+check "Ch05_Glintfall: its hint names the use and jump keys by their tags" \
+    bash -c "grep -q '<b> starts the ride, <a> gets out' '$work/hint-Ch05_Glintfall.txt'"
 
 for row in "${levels[@]}"; do
-    name=${row%%|*}
-    stored=${row#*|}
+    IFS='|' read -r name stored card <<< "$row"
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: loads" grep -q "^dumkin: level \"$name\" loaded" "$work/$name/out.txt"
     check "$name: its level class answers to \"$stored\"" \
@@ -71,7 +76,12 @@ for row in "${levels[@]}"; do
     check "$name: no sound package of its row or cue is missing" bash -c "! grep -q '^level: the sound' '$work/$name/err.txt'"
     check_data_log "$work/$name/err.txt"
     check "$name: its quest data loads" bash -c "! grep -q 'ERROR : Loading Quest Data' '$work/$name/err.txt'"
+    check "$name: its loading card names it (\"$card\") with a hint" \
+        grep -q -E "^dumkin: loading card: \"$card\", first hint \"[^\"]+\"$" "$work/$name/out.txt"
 done
+hints=$(for row in "${levels[@]}"; do sed -n -E 's/^dumkin: loading card: "[^"]*", first hint (".*")$/\1/p' \
+    "$work/${row%%|*}/out.txt"; done | sort -u | wc -l)
+check "each level's loading card has a hint of its own (got $hints different hints)" test "$hints" -eq "${#levels[@]}"
 
 if [ "$fail" -ne 0 ]; then
     for d in "$work"/*/; do

@@ -114,13 +114,20 @@ check "the sting is played" grep -q -E ' Play Hamlet_Victory$' "$work/watch/cues
 # the line's tone (about 150 Hz) in the second after it starts against the
 # second before the shot; the sting's root (392 Hz) in the second after its
 # sync point against the second before.
-read -r line_before line_after sting_before sting_after < <(python3 "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" \
+read -r line_before line_after sting_before sting_after line_loud sting_loud < <(python3 \
+    "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" \
     "$work/watch" "$(( ${s1:-1} - 30 )):${s1:-1}:150" "$(( ${said:-1} + 2 )):$(( ${said:-1} + 32 )):150" \
-    "$(( ${opening:-1} - 30 )):${opening:-1}:392" "$(( ${opening:-1} + 2 )):$(( ${opening:-1} + 32 )):392")
+    "$(( ${opening:-1} - 30 )):${opening:-1}:392" "$(( ${opening:-1} + 2 )):$(( ${opening:-1} + 32 )):392" \
+    "$(( ${said:-1} + 2 )):$(( ${said:-1} + 32 )):0" "$(( ${opening:-1} + 2 )):$(( ${opening:-1} + 32 )):0")
 check "the line is heard (150 Hz: ${line_before:-?} before the shot, ${line_after:-?} after the line starts)" \
     python3 -c "import sys; sys.exit(not ${line_after:-0} >= 4 * max(${line_before:-1}, 1))"
 check "the sting is heard (392 Hz: ${sting_before:-?} before, ${sting_after:-?} after)" \
     python3 -c "import sys; sys.exit(not ${sting_after:-0} >= 4 * max(${sting_before:-1}, 1))"
+# Heard as a sting, not under the scene: the whole mix in its first second
+# is within 6 dB of the mix in the guard line's first second (the stinger at
+# the pads' level lay some 14 dB under it).
+check "the sting is near the line's loudness (everything heard: ${line_loud:-?} in the line, ${sting_loud:-?} in the sting)" \
+    python3 -c "import sys; sys.exit(not 2 * ${sting_loud:-0} >= ${line_loud:-1} > 100)"
 # The music never falls silent before the sting (the level's own music gives
 # way to silence five seconds in, the guard being near): its root (220 Hz) in
 # every half second from the line to the sting keeps at least a third of its

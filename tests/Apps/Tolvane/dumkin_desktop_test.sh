@@ -8,7 +8,8 @@
 # (New Game), and two more reach Quit, whose Yes ends the program with
 # status 0. The window's size is the device's, windowed and
 # full screen with fresh settings. The X server going away ends the program
-# at once with its figures and status 1.
+# at once with its figures and status 1. Another X client destroying the
+# window ends it within seconds with its line, its settings written and status 1.
 # Every wait is on the program's own report lines, with a time limit.
 # Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
@@ -193,4 +194,20 @@ check "lost: it says the display was lost" \
     grep -q "^The connection to the display :$lost was lost: the program ends.$" "$work/lost/err.txt"
 check "lost: it prints its figures" grep -q "^dumkin: figures$" "$work/lost/out.txt"
 
-finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/lost/err.txt"
+# 5. Another X client destroys the window (full screen, fresh settings) while
+# the legal screen shows: the program ends as at a lost display, within
+# seconds, with its line, its settings written and status 1 (it ended inside
+# Xlib's error handler, or waited there for good, with no settings written).
+game gone "$disp" /keys "0:/3000:EXIT"
+check "gone: the program starts" wait_for "$work/gone/out.txt" '^dumkin: back buffer ' 60
+window=$(xdotool search --name "The Dumkin" | head -1)
+xdotool windowclose "$window"
+ended gone 10
+check "gone: the program ends at once (status $status)" test "$status" = 1
+check "gone: it says the window was destroyed" grep -q \
+    "^The window on the display :$disp was destroyed by another program: the program ends.$" "$work/gone/err.txt"
+check "gone: its settings are written" test -s "$work/gone/cfg/The Dumkin Demo/AudioSettings.bin" -a \
+    -s "$work/gone/cfg/The Dumkin Demo/CameraSettings.bin"
+check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.txt"
+
+finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/lost/err.txt" "$work/gone/err.txt"

@@ -6,7 +6,8 @@
 # on; a level's layer list that cannot be read ends the run (status 1). No
 # run may hang: each has a time-out. The temporaries that a run stopped while
 # writing the display and performance settings left are removed at the next
-# start, with a line each.
+# start, with a line each, and so is the level record of a save that a run
+# stopped between writing the record and the save left without its save.
 # Usage: dumkin_hostile_files_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -17,11 +18,13 @@ data=$(cd "$work/data" && pwd -P) # the game names its data by the folder's real
 rm -f "$data/Levels/PipedLayers/InitialObjectLayers.txt"
 mkfifo "$data/Levels/PipedLayers/InitialObjectLayers.txt"
 
-# name | file (cfg: in the settings folder, or the level's file) | what it is
+# name | file (cfg: in the settings folder, share: in the save folder, or the
+# level's file) | what it is
 # (pipe, folder, zero: a link to /dev/zero, file: a plain file) | status |
 # the line on stderr (a regex; {F} the file's full path)
 refused='q_fopen: "{F}" is %s, not a regular file: refused'
 stale='q_SafeRemoveStale: removed "{F}", left by a run stopped while writing ".*/%s"'
+orphan='LoadSaveMgr::RemoveLeftovers: removed "{F}", the level record of a save that is not there \(a run stopped between writing the two\)'
 rows=(
     "audio-pipe|cfg:AudioSettings.bin|pipe|0|${refused/\%s/a named pipe}"
     "performance-pipe|cfg:PerformanceSettings2.bin|pipe|0|${refused/\%s/a named pipe}"
@@ -31,12 +34,17 @@ rows=(
     "layers-pipe|Levels/PipedLayers/InitialObjectLayers.txt|pipe|1|${refused/\%s/a named pipe}"
     "display-temporary|cfg:.DisplaySettings.bin.tmp|file|0|${stale/\%s/DisplaySettings.bin}"
     "performance-temporary|cfg:.PerformanceSettings2.bin.tmp|file|0|${stale/\%s/PerformanceSettings2.bin}"
+    "save-record-alone|share:Hamlet - 1.level|file|0|$orphan"
 )
 runs=()
 for row in "${rows[@]}"; do
     IFS='|' read -r name file kind status line <<< "$row"
     level=Hamlet
-    if [[ $file == cfg:* ]]; then
+    if [[ $file == share:* ]]; then
+        path="$work/$name/share/The Dumkin Demo/${file#share:}"
+        mkdir -p "$(dirname "$path")"
+        printf '1797174991 Hamlet\n' > "$path"
+    elif [[ $file == cfg:* ]]; then
         path="$work/$name/cfg/The Dumkin Demo/${file#cfg:}"
         mkdir -p "$(dirname "$path")"
         case $kind in

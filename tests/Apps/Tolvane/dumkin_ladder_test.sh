@@ -11,8 +11,13 @@
 # the ladder from above; the stick pulled back climbs him down to the foot.
 # Top, forward: off the edge the same way with forward still held, which
 # pulls him straight back up onto the tower's top, where he stands.
-# In every run the camera shows him readably, and he never goes through the
-# floor.
+# South face: down again from the top, the back key still held walks him west
+# along the tower's south face to the slide's foot; slanted: the stick
+# slanted from the ladder's line takes him there along the floor. Each ends
+# on his feet (a notch between the ledge block and the slide's foot held him
+# in the slide pose, 30 cm up, for good) and then walks away.
+# In every ladder run the camera shows him readably; in every run he never
+# goes through the floor.
 # Usage: dumkin_ladder_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -41,9 +46,20 @@ run_level top Hamlet /frames 520 \
 # and, forward still held, pulls back up (the pull-up from the top carried
 # him half a metre into the air and on past the tower's far side, a fall
 # that hurt).
+to_top="0:0,0/25:0,0,47/45:0,0/55:0,0,45/64:0,0/65:0,0,47/138:0,0/145:0,0,45/172:0,0/180:0,0,47/367:0,0"
 run_level topforward Hamlet /frames 520 \
-    /input "$(opening_skip "0:0,0/25:0,0,47/45:0,0/55:0,0,45/64:0,0/65:0,0,47/138:0,0/145:0,0,45/172:0,0/180:0,0,47/367:0,0/370:0,0,45/388:0,0/390:0,0,47/430:0,0")" \
+    /input "$(opening_skip "$to_top/370:0,0,45/388:0,0/390:0,0,47/430:0,0")" \
     /camera "$work/topforward/camera.txt"
+# South face: the ladder from the top as above, let go at 406, the back key
+# from 420 climbs him down and walks him on; forward from 600 walks him away.
+run_level southface Hamlet /frames 640 \
+    /input "$(opening_skip "$to_top/370:0,0,45/388:0,0/390:0,0,47/406:0,0/420:0,0,48/560:0,0/600:0,0,47/630:0,0")" \
+    /camera "$work/southface/camera.txt"
+# Slanted: the stick slanted forward and right from the ladder's line, then
+# forward; from 390 the back key walks him away.
+run_level slanted Hamlet /frames 430 \
+    /input "$(opening_skip "${to_top%%/180:*}/180:0.6,1/215:0,0,47/380:0,0/390:0,0,48/420:0,0")" \
+    /camera "$work/slanted/camera.txt"
 wait
 
 # Camera log columns: 1 frame, 3 state, 12 to 14 where he stands, 15 his yaw.
@@ -127,4 +143,15 @@ check "topforward: the pull-up from the top keeps him on the tower's top" \
         else if (pulled) { after++; if ($13 < 655 || $13 > 670 || $14 < 180 || $14 > 380) off++; last = $3 } }
         END { exit !(pulled && !high && after > 30 && !off && (last == "STATE_IDLE" || last == "STATE_LAND")) }' \
         "$work/topforward/camera.txt"
+for run in southface slanted; do
+    check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
+    check_data_log "$work/$run/err.txt"
+    check "$run: never below the floor" awk '$1 !~ /^#/ && $13 < 0 { bad = 1 } END { exit bad }' "$work/$run/camera.txt"
+    last=$(awk '$1 !~ /^#/ { line = $0 } END { print line }' "$work/$run/camera.txt")
+    echo "$run: last frame: $last"
+    check "$run: he ends standing on the floor (${last:-none})" \
+        awk -v l="$last" 'BEGIN { n = split(l, c, " "); exit !(n >= 15 && c[13] < 5 && c[3] == "STATE_IDLE") }'
+done
+check "southface: forward walks him away" moved southface 600 630 100
+check "slanted: the back key walks him away" moved slanted 390 420 100
 exit $fail

@@ -42,15 +42,17 @@ flame='$3 >= 240 && $4 >= 200 && $5 >= 110'
 # over the gold into the hiding place east of the dragon's mouth and waits
 # out two breaths; once the second has died down he turns a little and runs
 # west past the dragon's jaws to the lair's mouth. Frames as he runs back
-# (the wood burning), round the two breaths and before the first stomp's
-# stalactites land are captured, and the sound is recorded.
+# (the wood burning), round the two breaths, before the first stomp's
+# stalactites land and as he passes its jaws are captured, and the sound is
+# recorded.
 escape="0:0,1/121:0,0/126:0,0,45/144:0,0,47/240:0,0/630:0,0,45/639:0,0,47/820:0,0"
 breath1=$(seq -s, 250 10 330)
 breath2=$(seq -s, 540 10 620)
 rocks=$(seq -s, 411 2 431)
+jaws="692,696,700"
 mkdir -p "$work/escape-sound"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/escape-sound/sound.raw"
-play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "100,190,$breath1,$breath2,$rocks" \
+play escape Lair 860 "$escape" /cues "$work/escape-cues.txt" /shots "100,190,$breath1,$breath2,$rocks,$jaws" \
     /capture "$work/escape-" /camera "$work/escape-camera.txt"
 export SDL_AUDIODRIVER=dummy
 unset SDL_DISKAUDIOFILE
@@ -76,11 +78,18 @@ check "escape: the dragon went from its sleep to its fight (frame ${woke:-none})
 played varnoxanims attack_breathin attack_base attack_stomp attack_look0100
 # The fight lights the burnt wood by the east wall: running back over the
 # gold (the wood on his right) its torches' flames are in the picture there,
-# where before the fight (running in, the wood on his left) none burns.
+# where before the fight (running in, the wood on his left) none burns. They
+# are small torch flames: the largest patch of bright flame (yellow to white,
+# brighter than the gold) is a single flame's, where the grown flames of all
+# thirty torches made one blaze of some 7,000 pixels.
 lit=$(count "$work/escape-190.tga" "\$1 >= 520 && $flame")
 unlit=$(count "$work/escape-100.tga" "\$1 < 200 && $flame")
 check "escape: the fight lights the burnt wood (flame pixels by the wood: $unlit before, $lit once it fights)" \
-    test "$lit" -ge 1000 -a "$unlit" -lt 50
+    test "$lit" -ge 40 -a "$unlit" -lt 50
+largest=$(tga_pixels "$work/escape-190.tga" | awk '$1 >= 520 && $2 >= 80 && $2 < 420 && $3 >= 245 && $4 >= 150 { print $1, $2 }' |
+    blobs 1 | sort -n -r | head -1)
+check "escape: the wood burns in small torch flames (the largest bright patch: ${largest:-none}, pixels width height x y)" \
+    test -n "$largest" -a "${largest%% *}" -le 1000
 # Each breath is drawn in, heard over the lair, for four seconds before the
 # fire roars: the time the hiding place is six metres away.
 inhale=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v w="${woke:-999999}" '$1 > w' | head -1)
@@ -157,6 +166,15 @@ for f in ${rocks//,/ }; do
     [ "$n" -gt "$falling" ] && falling=$n
 done
 check "escape: falling stalactites are seen ($falling pixels of stone in the air)" test "$falling" -ge 1000
+# Running past its jaws he is seen from outside the dragon: its box, its
+# whole length, holds him there, so every line to him crossed it and the
+# eye swung round him into its body (its red hide filled half the picture
+# and more, the whole of it at frame 700).
+for f in ${jaws//,/ }; do
+    n=$(count "$work/escape-$f.tga" "$hide")
+    check "escape: passing its jaws (frame $f) the picture is no red screen ($n pixels of its hide)" \
+        test -f "$work/escape-$f.tga" -a "$n" -lt 50000
+done
 # Between breaths he runs to the lair's mouth: the level ends, he lives.
 escaped=$(frame_of 'AI link 2 fired')
 check "escape: he reached the lair's mouth while it fights (frame ${escaped:-none}): the level ends" \

@@ -9,7 +9,11 @@
 # turns to the north-east, runs over the smith's hammer (its link makes "Mayor Thanks"
 # the mayor's next conversation, hides the breakable crate and shortens a
 # vine), comes back and presses use by the mayor again: "Mayor Thanks" is
-# said, and its end finishes the hammer quest. Each link fires once. A second
+# said, and its end finishes the hammer quest; use by him once more starts no
+# talk: he has said all he has to say. Each link fires once. A run that picks
+# the hammer up before he has met the mayor hears "Mayor Asks", which gives
+# the quest, not the thanks (which finished a quest never given), and the
+# thanks become the mayor's next talk as it ends. A second
 # run talks to the mayor soon after the opening, when the player's own line
 # answering the opening comes due: that line is not said over the talk,
 # whose lines play whole, and the talk's end gives him back. A third run
@@ -28,7 +32,7 @@ cd "$work/data"
 # the north-east, runs (slot 47) to the hammer at (140, -118), turns about
 # (slot 46), runs back to his mark and presses use again at frame 680.
 walk="0:0,0/200:0,0,3/202:0,0/560:0,0,45/579:0,0/581:0,0,47/613:0,0/615:0,0,46/638:0,0/640:0,0,47/672:0,0"
-walk="$walk/680:0,0,3/682:0,0"
+walk="$walk/680:0,0,3/682:0,0/820:0,0,3/822:0,0"
 # A second run, at the same time: use by the mayor at frame 8, just after
 # the skip, so that the talk overlaps the player's own answer to the opening
 # (its AI link's line, half a second after the cinema ends at frame 4); after
@@ -50,7 +54,12 @@ done
 during="$during/254:0,0,45/272:0,0/273:0,0,47/330:0,0/331:0,0,45/336:0,0/338:0,0,3/340:0,0/420:0,0,47/460:0,0"
 during="$during/650:0,0,45/665:0,0/670:0,0,47/760:0,0"
 run_level during Hamlet /frames 800 /input "$(opening_skip "$during")" /camera "$work/during/camera.txt"
-timeout 300 "$game" /frames 840 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
+# The hammer first: from his start he turns to the north-east (slot 45,
+# frames 10-13) and runs (slot 47) over the hammer, turns about, runs back
+# and presses use by the mayor at frame 110, whose talk ends near frame 410.
+first="0:0,0/10:0,0,45/14:0,0/15:0,0,47/40:0,0/60:0,0,45/78:0,0/80:0,0,47/105:0,0/110:0,0,3/112:0,0"
+run_level first Hamlet /frames 440 /input "$(opening_skip "$first")"
+timeout 300 "$game" /frames 860 /input "$(opening_skip "$walk")" /cues "$work/cues.txt" /camera "$work/camera.txt" \
     > "$work/out.txt" 2> "$work/err.txt"
 status=$?
 wait
@@ -140,6 +149,28 @@ check "the quest log holds the hammer quest done" \
 for trigger in 'MayorAsked triggered (Link#5)' 'HammerTaken triggered (Link#6)' 'MayorThanked triggered (Link#9)'; do
     check "the trigger line \"$trigger\" is reported once" test "$(grep -c -F "AITrigger: $trigger" "$work/out.txt")" -eq 1
 done
+# Thanked, the mayor offers no further talk: use by him at frame 820 begins
+# nothing (his thanks were said again at every use).
+check "after the thanks, use by the mayor starts no talk" \
+    test "$(grep -c -E '^dumkin: conversation "[^"]*" begins' "$work/out.txt")" -eq 2
+
+# The hammer first: taken before the mayor was met, it does not make the
+# thanks his next talk; use by him asks for it and gives the quest, which
+# stays open; as that talk ends, the hammer in hand makes the thanks next.
+first_out="$work/first/out.txt"
+check "first: the run exits 0 (status $(cat "$work/first/status"))" test "$(cat "$work/first/status")" -eq 0
+first_taken=$(sed -n -E 's/^dumkin: frame ([0-9]+): collected Hammer 1$/\1/p' "$first_out")
+first_asks=$(at "Mayor Asks" begins "$first_out")
+first_asked=$(at "Mayor Asks" end "$first_out")
+first_next=$(sed -n -E 's/^dumkin: frame ([0-9]+): AI action 13 "MayorThanksNext" \(Set_Next_Conversation\) executed$/\1/p' "$first_out")
+check "first: the hammer is taken (frame ${first_taken:-none}), then use by the mayor begins \"Mayor Asks\" (frame ${first_asks:-none})" \
+    test -n "$first_taken" -a "${first_asks:-0}" -ge 110 -a "${first_asks:-999}" -le 114 -a "${first_taken:-999}" -lt "${first_asks:-0}"
+check "first: no thanks for a quest never given, and the quest not finished" \
+    bash -c "! grep -q -E 'conversation \"Mayor Thanks\"|changed quest Q_01_FIND_THE_HAMMER' '$first_out'"
+check "first: the asking gives the quest" \
+    grep -q -E '^dumkin: frame [0-9]+: AI action 12 "FindTheHammer" \(Give_Wemble_Quest\) executed$' "$first_out"
+check "first: the thanks become his next talk as the asking ends (frames ${first_asked:-none}, ${first_next:-none})" \
+    test -n "$first_asked" -a -n "$first_next" -a "${first_next:-0}" -ge "${first_asked:-1}" -a "${first_next:-0}" -le $(( ${first_asked:-0} + 3 ))
 
 # The early talk: whatever line overlaps it, its end gives him back. The
 # talk begins at frame 8, his own answer to the opening is said while it

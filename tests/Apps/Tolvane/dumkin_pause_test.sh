@@ -22,7 +22,11 @@
 # confirmation ("Leave the level?") answers No: the box closes over the
 # pause options, which stay open and answer the next key; leaving the video
 # screen by Escape is heard, and so are the focus moves on it and on the
-# options after it. The pop-up's band names its keys (captured).
+# options after it. The pop-up's band names its keys (captured). At
+# 640 x 480, 800 x 600 and 1024 x 768 (captured) the exit box hides the
+# options' entry behind it and the video screen's gamma picture lies beside
+# its slider, as the screens' controls are placed; at 1024 x 768 the pop-up's
+# band still names its keys.
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -51,15 +55,28 @@ exitbox="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:
 # Escape resumes.
 video="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/174:KBD_DOWN/176:/180:KBD_RETURN/182:/200:KBD_UP/202"
 video="$video:/220:KBD_ESCAPE/222:/240:KBD_DOWN/242:/260:KBD_ESCAPE/262:"
+# In larger windows: Escape pauses; Return on Exit opens the box (captured
+# at 180), Escape answers it; Down twice to Video, Return (captured at 230);
+# the run ends in the pause. At 640 x 480 the exitbox and video runs capture
+# the same screens.
+layout="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:/200:KBD_DOWN/202:/204:KBD_DOWN/206"
+layout="$layout:/210:KBD_RETURN/212:"
+# A step left to the altar, use: the pop-up (captured at 50).
+popup="0:POINTER=5x5/10:KBD_A/26:/36:PC_BTN_3/38:/60:EXIT"
+sizes=("640 480" "800 600" "1024 768")
 rows=(
-    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /cues {W}/cues.txt"
-    "video|/level Ch00_SlumberField /keys $video /frames 300 /cues {W}/cues.txt"
+    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /shots 180 /capture {W}/shot /cues {W}/cues.txt"
+    "video|/level Ch00_SlumberField /keys $video /frames 300 /shots 195 /capture {W}/shot /cues {W}/cues.txt"
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
     "settings|/level Ch00_SlumberField /keys $settings /frames 400 /shots 255,295 /capture {W}/shot /cues {W}/cues.txt"
     "arrows|/level Ch00_SlumberField /keys $arrows /frames 160"
+    "popup1024|/level Ch00_SlumberField /size 1024 768 /keys $popup /shots 50 /capture {W}/shot"
 )
+for size in "${sizes[@]:1}"; do
+    rows+=("layout${size% *}|/level Ch00_SlumberField /size $size /keys $layout /frames 235 /shots 180,230 /capture {W}/shot")
+done
 run_rows "${rows[@]}"
 
 out="$work/pause/out.txt"
@@ -121,6 +138,52 @@ check "the pop-up names its keys (got $keys_band white pixels in its band)" test
 band=$(contrast "$work/pause/shot175.tga" 0 430 640 454)
 check "the pop-up's keys read on their band (got $band / 10)" test "$band" -ge 45
 
+# At 1024 x 768 the band sits at the screen's foot (rows 718..742) and still
+# names the keys.
+check "popup1024: the run exits 0 (status $(cat "$work/popup1024/status"))" test "$(cat "$work/popup1024/status")" -eq 0
+check "popup1024: the pop-up opens" grep -q "^dumkin: quest-item pop-up opens at frame 36 with 2 items$" \
+    "$work/popup1024/out.txt"
+keys_band=$(tga_pixels "$work/popup1024/shot50.tga" | awk '$2 >= 718 && $2 < 742 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
+check "popup1024: the pop-up names its keys (got $keys_band white pixels in its band)" test "$keys_band" -ge 200
+
+# The screens at each size, placed as their controls are: the 640 x 480
+# screen's middle at the window's. The exit box (300 x 200, centred) is
+# opaque up to its rim: no light pixel of the options' Exit entry behind it
+# in its top strip (the rows between its rim and its gradient). The video
+# screen's gamma picture (200 x 150 at (416, 96) of the 640 x 480 screen)
+# shows its red, green and blue bars beside the slider.
+colour_near() { # "R G B" "R G B": the first colour (a probe's) within 40 of the second on each channel
+    awk -v p="$1" -v c="$2" 'BEGIN { n = split(p, g, " "); split(c, e, " ")
+        for (i = 1; i <= 3; i++) { d = g[i] - e[i]; if (d < -40 || d > 40) bad = 1 }
+        exit !(n == 3 && !bad) }'
+}
+for size in "${sizes[@]}"; do
+    w=${size% *}
+    h=${size#* }
+    box="$work/exitbox/shot180.tga"
+    video="$work/video/shot195.tga"
+    if [ "$w" != 640 ]; then
+        dir="$work/layout$w"
+        box="$dir/shot180.tga"
+        video="$dir/shot230.tga"
+        grep -E "^dumkin: (pause page|paused|resumed)" "$dir/out.txt"
+        check "layout $size: the run exits 0 (status $(cat "$dir/status"))" test "$(cat "$dir/status")" -eq 0
+        check "layout $size: the exit box and the video screen open" bash -c "grep -q '^dumkin: pause page IDS_MESSAGE at frame 170$' '$dir/out.txt' &&
+            grep -q '^dumkin: pause page IDS_FE_OPTIONS_VIDEO_SCREEN at frame 210$' '$dir/out.txt'"
+    fi
+    top=$((h / 2 - 100))
+    seen=$(tga_pixels "$box" | awk -v x0=$((w / 2 - 100)) -v x1=$((w / 2 + 100)) -v y0=$((top + 4)) -v y1=$((top + 16)) \
+        '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && ($3 > 80 || $4 > 80 || $5 > 80) { n++ } END { print n + 0 }')
+    check "layout $size: nothing shows through the exit box's top (got $seen light pixels)" test "$seen" -eq 0
+    x=$((w / 2 + 96))
+    y=$((h / 2 - 144 + 130))
+    for bar in "30 200 50 40" "100 50 170 70" "170 50 80 190"; do
+        read -r dx r g b <<< "$bar"
+        got=$(probe "$video" $((x + dx)) $y)
+        check "layout $size: the gamma picture's bar at $((x + dx)),$y (got $got)" colour_near "$got" "$r $g $b"
+    done
+done
+
 out="$work/exitbox/out.txt"
 cues="$work/exitbox/cues.txt"
 grep -E "^dumkin: (pause page|paused|resumed)" "$out"
@@ -167,4 +230,5 @@ gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $
 check "settings: the binding screen's Done clears the frame's rim (got $gold gold pixels over it)" test "$gold" -eq 0
 
 finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt" \
-    "$work/exitbox/out.txt" "$work/exitbox/err.txt" "$work/video/out.txt" "$work/video/err.txt"
+    "$work/exitbox/out.txt" "$work/exitbox/err.txt" "$work/video/out.txt" "$work/video/err.txt" \
+    "$work/layout1024/out.txt" "$work/layout1024/err.txt"

@@ -14,7 +14,10 @@
 # spends it on the lock: the chest opens in that frame. The same with
 # recorded keys: a first run reports the presses as /keys steps (its lock
 # starts on a spinney, whose pieces show round the gear's pointer), a second
-# presses Return at those program frames and the chest opens.
+# presses Return at those program frames and the chest opens. At 640 x 480,
+# 800 x 600 and 1024 x 768 the page's title, timer and key line (captured)
+# lie in its bands, the page's 640 x 480 screen in the window's middle as its
+# gadgets are; none lies outside the page.
 # Usage: dumkin_picklock_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -41,6 +44,15 @@ keys_run() {
         timeout 240 "$game" /level $level /keys "$2" /frames "$3" "${@:4}" > "$work/$1/out.txt" 2> "$work/$1/err.txt"
      echo $? > "$work/$1/status") &
 }
+# The page opened by the same use in larger windows (their own folders).
+for size in "800 600" "1024 768"; do
+    dir="$work/size${size% *}"
+    mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
+    chmod 700 "$dir/run"
+    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 240 "$game" /level $level /size $size /frames 14 /input "$open" /capture "$dir/page.tga" \
+        > "$dir/out.txt" 2> "$dir/err.txt"; echo $? > "$dir/status") &
+done
 # Return at frame 10 opens the page; its report gives the presses as /keys steps.
 keys_open="0:/10:KBD_RETURN/11:"
 keys_run keysreport "$keys_open" 14 /capture "$work/keysreport/page.tga"
@@ -92,6 +104,36 @@ check "the spinney's pieces show round its gear (got $targets green or red pixel
 check "the sixth slot (no gadget) is covered" probe 213 402 "90 90 90"
 tx=$(awk -v x="${timer_x:-0}" 'BEGIN { printf "%d", x + 16 }')
 check "the timer plate rolls at x ${timer_x:-?}" probe "$tx" 44 "240 240 220"
+
+# The page's words at each size, white in the bands of its 640 x 480 screen
+# centred in the window: the title across the top band (y 70..100), the
+# seconds left at its right end (x 480..620), the key line across the bottom
+# band (y 418..448); right of the page (x from 640) no white at all.
+white_in() { # FILE X0 Y0 X1 Y1: the white pixels of the box
+    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" \
+        '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && $3 > 200 && $4 > 200 && $5 > 200 { n++ } END { print n + 0 }'
+}
+wait
+for size in "640 480" "800 600" "1024 768"; do
+    w=${size% *}
+    h=${size#* }
+    shot="$work/size$w/page.tga"
+    if [ "$w" = 640 ]; then
+        shot="$work/page.tga"
+    else
+        check "$size: the run exits 0 (status $(cat "$work/size$w/status"))" test "$(cat "$work/size$w/status")" -eq 0
+    fi
+    x=$((w / 2 - 320))
+    y=$((h / 2 - 240))
+    title=$(white_in "$shot" $x $((y + 70)) $((x + 470)) $((y + 100)))
+    timer=$(white_in "$shot" $((x + 560)) $((y + 70)) $((x + 620)) $((y + 100)))
+    keyline=$(white_in "$shot" $x $((y + 418)) $((x + 640)) $((y + 448)))
+    right=$(white_in "$shot" $((x + 640)) 0 "$w" "$h")
+    check "$size: the title in the page's top band (got $title white pixels)" test "$title" -ge 80
+    check "$size: the seconds left at its right end (got $timer white pixels)" test "$timer" -ge 20
+    check "$size: the key line in the bottom band (got $keyline white pixels)" test "$keyline" -ge 150
+    check "$size: no white right of the page (got $right pixels)" test "$right" -eq 0
+done
 
 # The second run presses use at the planned frames, each for one frame.
 input="$open"

@@ -177,6 +177,11 @@ check "hamlet: the dump shows the hamlet's name and its level" \
     grep -q -E '^display name: "Hamlet - [A-Z][a-z]{2} ' "$work/hamlet/dump.txt"
 check "hamlet: the dump names the level from its record" grep -q '^level: "Hamlet" (the record beside it)$' \
     "$work/hamlet/dump.txt"
+# The tool judges a save in the data folder as Continue does: where it comes
+# back, and (below) what the game refuses.
+"$tool" save check --data "$work/data" "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" > "$work/hamlet/check.txt" 2>&1
+check "hamlet: the tool takes the save in the hamlet" grep -q -E \
+    'Hamlet - 1\.dumkin: it comes back in the level "Hamlet" \(the record beside it names it\)$' "$work/hamlet/check.txt"
 
 # stood_at NAME: where the player stood when the save test's save was made
 # (he had stopped before it).
@@ -205,6 +210,19 @@ cp "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin" "$work/old/share/The Dum
 again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
 again wilds "$load_keys" load
 again old "$refused_keys" load
+# The load screen with the Wilds' save at three sizes (captured at 45, its
+# preview shown), each in a folder of its own with a copy of the save.
+sizes=("640 480" "800 600" "1024 768")
+for size in "${sizes[@]}"; do
+    dir="$work/preview${size% *}"
+    mkdir -p "$dir/cfg" "$dir/run"
+    chmod 700 "$dir/run"
+    cp -R "$work/wilds/share" "$dir/share"
+    (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+        timeout 240 "$game" /size $size /keys "0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/60:EXIT" \
+        /shots 45 /capture "$dir/shot" > "$dir/out.txt" 2> "$dir/err.txt"
+     echo $? > "$dir/status") &
+done
 wait
 # The same save taken by Continue: refused with the notice at the main menu.
 again old "0:/10:KBD_UP/12:/20:KBD_RETURN/22:/50:KBD_RETURN/52:/80:EXIT" continue
@@ -228,6 +246,31 @@ check "wilds: it lands where he saved (saved at $(stood_at wilds), landed at ${l
     test -n "$landed" -a "$landed" = "$(stood_at wilds)"
 check "wilds: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/wilds/load.err'"
 
+# The save's picture lies where the screen's controls put it: 200 x 150 at
+# (70, 85) of the screen's dialog, which sits 16 in from the 640 x 480
+# screen's corner, in the window's middle. Inside it the picture varies (its
+# brightness spreads, a standard deviation of 12 and more: the Wilds' save
+# shows 24); beside it, left of it in the dialog, the screen's smooth shade
+# does not (under 10).
+region_spread() { # FILE X0 Y0 X1 Y1: the standard deviation of the rectangle's brightness
+    tga_pixels "$1" | awk -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
+        '$1 >= a && $1 < c && $2 >= b && $2 < d { v = ($3 + $4 + $5) / 3; s += v; q += v * v; n++ }
+         END { if (!n) { print -1; exit } m = s / n; printf "%d\n", sqrt(q / n - m * m) }'
+}
+for size in "${sizes[@]}"; do
+    w=${size% *}
+    h=${size#* }
+    dir="$work/preview$w"
+    check "preview $size: the run exits 0 (status $(cat "$dir/status"))" test "$(cat "$dir/status")" -eq 0
+    check "preview $size: the load screen opens" grep -q -E '^dumkin: front end state 6 -> 15 at frame 30$' "$dir/out.txt"
+    x=$((w / 2 - 320 + 16 + 70))
+    y=$((h / 2 - 240 + 16 + 85))
+    inside=$(region_spread "$dir/shot45.tga" $((x + 10)) $((y + 10)) $((x + 190)) $((y + 140)))
+    beside=$(region_spread "$dir/shot45.tga" $((x - 40)) $((y + 10)) $((x - 10)) $((y + 140)))
+    check "preview $size: the save's picture at $x,$y (spread $inside)" test "$inside" -ge 12
+    check "preview $size: the dialog's shade beside it (spread $beside)" test "$beside" -ge 0 -a "$beside" -lt 10
+done
+
 # refused NAME OUT WHY: the load screen refused the save with its notice and
 # stayed (Escape left it for the main menu); no level loaded, none restored;
 # the log says WHY.
@@ -243,6 +286,9 @@ refused() {
     check "$1 ($2): the log says why" grep -q "$3" "$work/$1/$2.err"
 }
 refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
+"$tool" save check --data "$work/data" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin" > "$work/old/check.txt" 2>&1
+check "old: the tool refuses the save as the game does" grep -q \
+    "the game's reader refuses it: .*objects it restores are not in the level \"Ch01_Quillstead\"" "$work/old/check.txt"
 wait
 grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
 check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \

@@ -11,8 +11,10 @@
 # (captured) moved on by Return (which opens no web page), the left button
 # and the last page's Continue link, which ends the program with status 0;
 # credits left alone return to the title as their last fade ends;
-# the terms link shows its words and its highlight stays on the screen. The
-# credits table passes `dumkin-data credits check`; a table with a gap fails.
+# the terms link shows its words and its highlight stays on the screen. At
+# 640 x 480, 800 x 600 and 1024 x 768 the closing screen's first page fills
+# the window (its picture scaled alike both ways) with its terms link where
+# the picture shows it. The credits table passes `dumkin-data credits check`; a table with a gap fails.
 # Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -34,6 +36,10 @@ rows=(
     "creditsend|/frontend 31,12 /keys 0:/1800:EXIT"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
+sizes=("640 480" "800 600" "1024 768")
+for size in "${sizes[@]}"; do
+    rows+=("closing${size% *}|/frontend 29 /size $size /keys 0:/60:EXIT /shots 40 /capture {W}/shot")
+done
 run_rows "${rows[@]}"
 
 for name in vendor credits creditsend closing; do
@@ -118,6 +124,28 @@ terms=$(bright_pixels "$work/closing/shot210.tga" 255 463 403 477)
 check "closing: the terms link shows its words (got $terms bright pixels)" test "$terms" -ge 40
 edge=$(tga_pixels "$work/closing/shot210.tga" | awk '($1 >= 250 && $1 < 285 || $1 >= 375 && $1 < 410) && $2 >= 476 && $2 < 480 && $3 > 120 && $4 > 110 { n++ } END { print n + 0 }')
 check "closing: the link's highlight ends inside the screen (got $edge pixels on its last rows)" test "$edge" -ge 100
+
+# The closing screen's first page at each size, scaled by W / 640 (the
+# windows are 4:3): its blue ground at (40, 40) of the picture, the terms
+# link's words in its hit area (255, 463)-(403, 477) of the picture, and the
+# focused link's highlight kept whole on the window, its bright bottom edge
+# on the last rows beside the words.
+for size in "${sizes[@]}"; do
+    w=${size% *}
+    h=${size#* }
+    shot="$work/closing$w/shot40.tga"
+    sc() { echo $(($1 * w / 640)); }
+    check "closing $size: the run exits 0 (status $(cat "$work/closing$w/status"))" test "$(cat "$work/closing$w/status")" -eq 0
+    ground=$(tga_pixel "$shot" "$(sc 40)" "$(sc 40)")
+    check "closing $size: the first picture fills the window (got $ground at $(sc 40),$(sc 40))" in_range "$ground" 20 40 32 52 80 100
+    ground=$(tga_pixel "$shot" $((w - 1 - $(sc 40))) $((h - 1 - $(sc 60))))
+    check "closing $size: to its far corner (got $ground)" in_range "$ground" 20 40 32 52 80 100
+    terms=$(bright_pixels "$shot" "$(sc 255)" "$(sc 463)" "$(sc 403)" "$(sc 477)")
+    check "closing $size: the terms link shows its words in its hit area (got $terms bright pixels)" test "$terms" -ge 40
+    edge=$(tga_pixels "$shot" | awk -v a="$(sc 250)" -v b="$(sc 285)" -v c="$(sc 375)" -v d="$(sc 410)" -v h="$h" \
+        '($1 >= a && $1 < b || $1 >= c && $1 < d) && $2 >= h - 4 && $3 > 120 && $4 > 110 { n++ } END { print n + 0 }')
+    check "closing $size: the link's highlight ends inside the window (got $edge pixels on its last rows)" test "$edge" -ge 100
+done
 
 # The credits table: the sample's is whole; one with a gap is named.
 check "credits check: the sample's table" "$tool" credits check "$work/data/common/strings/ENG/credits.bin"

@@ -8,11 +8,15 @@
 # the run (status 1 after the frames asked for); a /size beyond the display
 # is bounded with a line; a relative /capture prefix names a file in the
 # folder the program was started in, not in the data folder; --help and /help
-# take any letter case; a switch given twice or beside one it contradicts,
-# a gamma outside 0.5 to 3 and a level name that is no plain folder name
-# are refused (status 2); a level the data does not have ends the start at
-# once (status 1, the levels it has named); the README's /keys example runs
-# to its end and exits 0.
+# take any letter case; a switch of the program's given twice or beside one
+# it contradicts and a level name that is no plain folder name are refused
+# (status 2), while a display switch given twice or after one it contradicts
+# and a gamma outside 0.5 to 3 are read as the platform layer reads them (the
+# later holds, the gamma is clamped) with a line, and the game starts; a
+# level the data does not have ends the start at once (status 1, the levels
+# it has named, and a folder that holds no layer list, as the logo movies'
+# folder, is no level); the README's /keys example runs to its end and exits
+# 0, and its /input example shows what it says on the sample level.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -57,15 +61,19 @@ rows=(
     "help with a slash|nodata|/Help|0|out:usage: dumkin \[SWITCH \.\.\.\]"
     "frames twice|nodata|/frames 10 /frames 20|2|dumkin: /frames is given twice \(\"10\", then \"20\"\): give it once"
     "level twice|nodata|/level Hamlet /LEVEL Wilds|2|dumkin: /LEVEL is given twice \(\"Hamlet\", then \"Wilds\"\): give it once"
-    "size twice|nodata|/size 800 600 /size 1024 768|2|dumkin: /size is given twice \(\"800\" \"600\", then \"1024\" \"768\"\): give it once"
+    "size twice|data|/size 800 600 /size 1024 768 /keys 0:/5:EXIT|0|dumkin: /size is given twice \(\"800\" \"600\", then \"1024\" \"768\"\): the later holds"
+    "a display flag twice|data|/safe /SAFE /keys 0:/5:EXIT|0|dumkin: /SAFE is given twice: the later holds"
     "a flag twice|nodata|/dev /frames 5 /Dev|2|dumkin: /Dev is given twice: give it once"
     "frames and seconds|nodata|/frames 10 /seconds 5|2|dumkin: /frames and /seconds do not go together \(each sets when the run ends\): give one"
-    "windowed and full screen|nodata|/windowed /fullscreen|2|dumkin: /windowed and /fullscreen do not go together \(a window or the full screen\): give one"
-    "gamma too high|nodata|/gamma 10|2|dumkin: /gamma takes a gamma from 0\.5 to 3, not \"10\""
-    "gamma negative|nodata|/gamma -1|2|dumkin: /gamma takes a gamma from 0\.5 to 3, not \"-1\""
+    "windowed then full screen|data|/windowed /fullscreen /keys 0:/5:EXIT|0|dumkin: /windowed and /fullscreen do not go together \(a window or the full screen\): the later, /fullscreen, holds"
+    "16 then 32 bits|data|/16 /32 /keys 0:/5:EXIT|0|dumkin: /16 and /32 do not go together \(one colour depth\): the later, /32, holds"
+    "gamma above the range|data|/gamma 7 /keys 0:/5:EXIT|0|dumkin: /gamma \"7\" is outside 0\.5 to 3: it is read as 3"
+    "gamma below the range|data|/gamma 0.1 /keys 0:/5:EXIT|0|dumkin: /gamma \"0\.1\" is outside 0\.5 to 3: it is read as 0\.5"
     "level leaving the data|nodata|/frames 5 /level ../Hamlet|2|dumkin: /level takes the name of a level's folder \(Hamlet\), not \"\.\./Hamlet\""
     "no such level|data|/level NoSuchLevel /keys 0:/900:EXIT|1|Dumkin Error: no level \"NoSuchLevel\" in {W}/data/Levels \(the levels there: .*Hamlet.*\)"
+    "the logo movies' folder|data|/level Movies /keys 0:/900:EXIT|1|Dumkin Error: no level \"Movies\" in {W}/data/Levels: its folder holds no \"AllUsedLayers\.txt\" \(the levels there: .*Hamlet.*\)"
     "the README's /keys example|data|$(grep -o '/keys "0:[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin:   front-end frames: [0-9]+, [0-9.]+ frames a second"
+    "the README's /input example|data|$(grep -o '/frames [0-9]* /input "[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin: frame [0-9]+: player stands at 0\.0 1\.1 -150\.0"
 )
 # The switches are split into words but never expanded as file names ("/?").
 set -f
@@ -107,6 +115,9 @@ for row in "${rows[@]}"; do
     if [ "$status" -eq 2 ] || [[ $line == *"no level"* ]]; then
         check "$name: nothing on stdout" test ! -s "$dir/out.txt"
     fi
+    if [[ $line == *"holds" || $line == *"is read as"* ]]; then
+        check "$name: said before anything else" grep -qxE -- "$line" <(head -1 "$dir/err.txt")
+    fi
     case "$name" in
     *help)
         check "$name: nothing started, nothing on stderr" test ! -s "$dir/err.txt"
@@ -124,6 +135,14 @@ for row in "${rows[@]}"; do
         check "$name: the run draws $bounded" grep -qx "dumkin: back buffer ${bounded/ / x }" "$dir/out.txt"
         check "$name: within 16384 x 16384 ($bounded)" awk -v s="$bounded" \
             'BEGIN { split(s, w, " "); exit !(w[1] >= 640 && w[1] <= 16384 && w[2] >= 480 && w[2] <= 16384) }' ;;
+    "no such level" | "the logo movies' folder")
+        check "$name: the levels listed are levels" bash -c "! grep -q 'Movies' <(sed 's/.*(the levels there//' '$dir/err.txt')" ;;
+    "the README's /input example")
+        # What the README says it shows: the opening skipped, a run, a stop and a jump.
+        check "$name: the opening is skipped" grep -q '^dumkin: cinema "Hamlet Opening" skip at level frame 3$' "$dir/out.txt"
+        check "$name: he jumps" grep -qE '^dumkin: frame 5[0-9]: one-shot sound "WembleJumpVox"' "$dir/out.txt" ;;
+    "size twice")
+        check "$name: the later size holds" grep -qx "dumkin: back buffer 1024 x 768" "$dir/out.txt" ;;
     "relative shot prefix")
         check "$name: the shot is in the start folder" test -s "$work/nodata/shot3.tga"
         check "$name: and not in the data folder" test ! -e "$work/data/shot3.tga" ;;

@@ -7,6 +7,9 @@
 # description table and a table whose order is not the quests' are named.
 # In the dream level the quest log lists the dream's quest from the start
 # (captured: its name on the first line, the legend between the panels).
+# Every level's loading card has a name of its own and a hint of its own in
+# ENG and FRE; the chapters' hints name the keys they ask for by the font's
+# tags ("<b>" use), as the quick tips do, never by a control's word ("Use").
 # Usage: dumkin_texts_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -21,6 +24,34 @@ python3 "$here/string_ids.py" "$source_root" "$work/ui-ENG.json" "$work/ui-FRE.j
 status=$?
 cat "$work/ids.txt"
 check "every string id the code asks for has a readable text in ENG and FRE" test "$status" -eq 0
+
+# The loading cards: a name per level of the level list (no two alike) and
+# each its hint.
+levels=$(grep -c -E '^ *"' "$work/data/LevelList.txt")
+python3 - "$levels" "$work/ui-ENG.json" "$work/ui-FRE.json" > "$work/cards.txt" <<'PY'
+import json, sys
+bad = 0
+for path in sys.argv[2:]:
+    texts = {e['key'].upper(): e['text'] for e in json.load(open(path))['entries']}
+    names = {k[len('IDS_LEVELNAME_'):]: t for k, t in texts.items() if k.startswith('IDS_LEVELNAME_')}
+    for level, name in sorted(names.items()):
+        if not texts.get('IDS_LOAD_TIP_' + level, '').strip():
+            print('%s: the level %s ("%s") has no hint of its own' % (path, level, name)); bad = 1
+    twice = sorted(n for n in set(names.values()) if list(names.values()).count(n) > 1)
+    if twice or len(names) < int(sys.argv[1]):
+        print('%s: %d level names, named twice: %s' % (path, len(names), twice)); bad = 1
+sys.exit(bad)
+PY
+status=$?
+cat "$work/cards.txt"
+check "every level's loading card has its own name and hint in ENG and FRE" test "$status" -eq 0
+# The chapters' hints (the information tables) name keys by their tags.
+for lang in ENG FRE; do
+    for f in "$strings/$lang"/*_Info.bin; do "$tool" strings dump "$f"; done > "$work/info-$lang.txt"
+done
+check "the chapters' hints name the use key by its tag" grep -q '<b>' "$work/info-ENG.txt"
+words=$(grep -h -o -w -E 'Use|Jump|Utiliser|Sauter' "$work/info-ENG.txt" "$work/info-FRE.txt" | sort -u | tr '\n' ' ')
+check "no chapter hint names a control by its word${words:+ (found: $words)}" test -z "$words"
 
 "$tool" chapter check "$work/data" > "$work/chapters.txt" 2>&1
 status=$?

@@ -10,12 +10,12 @@
 # runs back from under a bat's swoop. In the second he runs from the start
 # past the chickens (they run from him) and the wisp (it follows him) and
 # stands by the eels' holes, where the rock badger, the water leapers and the
-# eels come at him and hit him until he dies. Both hear the level's music
+# eels come at him and hit him until he dies. Both hear the level's own music
 # and breeze, the hero's arrival line and the creatures' steps and cries.
 # Frames captured on the way show the creatures' own shapes: a bat's wings,
 # an eel's long body, a hen's comb and legs. In a third run he stands at his
 # start: neither band notices him and the practice archer's arrows hurt
-# nobody. In a fourth he locks on the scarecrow with his back to a wall: the
+# nobody. Its loading card names it and gives its own hint. In a fourth he locks on the scarecrow with his back to a wall: the
 # camera stands back from him, swung along the wall. Every creature's pain keys, on every sample level, are in the pain
 # table.
 # Each band holds at most three melee attackers, so that every fighter gets
@@ -58,9 +58,12 @@ for run in west east; do
     check "no animation a state asked for is missing" grep -q "^dumkin: animations requested: [0-9]*, missing: 0$" "$work/$run.txt"
     check_sounds "$work/$run.txt"
     check_arrival Wilds "$work/$run.txt" "$work/$run-err.txt" "The wilds. Better keep"
-    # The level's music plays from the start, and its breeze; the elves and
-    # the soldier step on dirt.
-    check "the Wilds' music plays from the start" grep -q -E '^dumkin: frame 1: music track [A-Za-z_0-9]+$' "$work/$run.txt"
+    # Its loading card names it and gives its own hint (the scarecrow's).
+    check "the loading card names the Wilds, with their own hint" \
+        grep -q -E '^dumkin: loading card: "The Wilds", first hint "[^"]*scarecrow[^"]*"$' "$work/$run.txt"
+    # The level's own music (not the hamlet's) plays from the start, and its
+    # breeze; the elves and the soldier step on dirt.
+    check "the Wilds' own music plays from the start" grep -q -E '^dumkin: frame 1: music track Wilds_Ambient_[0-9]+$' "$work/$run.txt"
     heard "$work/$run-cues.txt" SFX_Wilds_Breeze ElfCommon_StepDirt WarHuman_StepDirt
     check "every creature's bite has its pain row" \
         bash -c "! grep -q -i -E '^dumkin: missing pain key \"[^\"]*_Bite\"' '$work/$run.txt'"

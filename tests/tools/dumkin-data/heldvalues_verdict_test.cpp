@@ -11,6 +11,8 @@
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Support/NPC/AI/StateController.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
+#include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Story/Cinematics/EventMgr.h"
 #include "Support/World/MusicLogic/MusicLogic.h"
@@ -18,8 +20,10 @@
 #include "level_events.h"
 #include "level_music.h"
 #include "level_npc.h"
+#include "q_plus.h"
 #include "tools/dumkin-data/tool_no_audio.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace
@@ -87,7 +91,8 @@ events_pain_row held_Pain(const char* pKey, int ToPlayer, int ToNpc, int Poison 
 } // namespace
 
 // Pain rows that would deal 2147483647 or heal by 2147483648, and a key given
-// twice: the damage is held within 0..100000, the later row of a key is used.
+// twice: the damage is held within 0..100000, the later row of a key is used;
+// a hexadecimal damage of more than eight digits is read as its last 32 bits.
 TEST(HeldValuesVerdict, PainRows)
 {
     auto Damage = [](const char* pKey, f32 ToPlayer, f32 ToNpc) {
@@ -116,6 +121,12 @@ TEST(HeldValuesVerdict, PainRows)
          "DamageAllies:d }\n\"Bite\" 99999999999999999999 5 0 0 0 0 0 0 0 0 0 0 \"NONE\" \"Melee\" 0\n",
          "field DamageToWemble holds 99999999999999999999, beyond the 32-bit integers; it is not read",
          [](event_mgr& E) { EXPECT_EQ(E.FindPainEntry("BITE"), nullptr) << "a row lacking a value is skipped"; }},
+        // A hexadecimal text keeps its last 32 bits, as the format defines: read, without a line.
+        {"damage in hexadecimal beyond 32 bits",
+         "[ PainTable : 1 ]\n{ CreatureEvent:s DamageToWemble:d DamageToNPC:d PoisonDamage:d PoisonTicks:d "
+         "PoisonPct:d Knockback:d BreakShields:d Webbed:d Freeze:d Fire:d Glinder:d Stick:d AudioSource:s Type:s "
+         "DamageAllies:d }\n\"Bite\" 0x100000007 5 0 0 0 0 0 0 0 0 0 0 \"NONE\" \"Melee\" 0\n",
+         "", Damage("BITE", 7, 5)},
     };
     held_TextTable("PainTable.Info", Rows, [](const std::string& Path, const held_text_row& r) {
         event_mgr Events;
@@ -205,6 +216,15 @@ std::vector<unsigned char> held_MusicFile(const std::function<void(level_fixture
     return dumkin_test::ReadFileBytes(Path);
 }
 
+std::function<void(level_fixture_object&)> held_Both(std::function<void(level_fixture_object&)> A,
+                                                     std::function<void(level_fixture_object&)> B)
+{
+    return [=](level_fixture_object& O) {
+        A(O);
+        B(O);
+    };
+}
+
 std::function<void(level_fixture_object&)> held_Set(const char* pKey, f64 Value)
 {
     return [=](level_fixture_object& O) {
@@ -254,6 +274,16 @@ TEST(HeldValuesVerdict, MusicLogicRecords)
          "MinSilenceTime -1e+30 is outside 0..3600, held to 0"},
         {"a silence of 3.4e38", held_MusicFile(held_Set("MaxSilenceTime", 3.4e38)), true,
          "MaxSilenceTime 3.4e+38 is outside 0..3600, held to 3600"},
+        // A line says the value as read: 100000.01 is not 100000.
+        {"a threshold of 100000.01", held_MusicFile(held_Set("m_MaxCombatThreshold", 100000.01)), true,
+         "m_MaxCombatThreshold 100000.01 is outside 0..100000, held to 100000"},
+        // Bounds the wrong way round are swapped: the silence is drawn
+        // between them, and the combat intensity grows with the threat.
+        {"a silence from 100 to 5", held_MusicFile(held_Both(held_Set("MinSilenceTime", 100), held_Set("MaxSilenceTime", 5))),
+         true, "music logic \"Music\": MinSilenceTime 100 is above MaxSilenceTime 5: the two are swapped"},
+        {"thresholds from 60 to 20",
+         held_MusicFile(held_Both(held_Set("m_MinCombatThreshold", 60), held_Set("m_MaxCombatThreshold", 20))), true,
+         "m_MinCombatThreshold 60 is above m_MaxCombatThreshold 20: the two are swapped"},
         {"an absolute package name", held_MusicFile(Package("/music/MUSIC_AMBIENTOUTDOOR.audiopkg")), true,
          "MusicLogic: refused music package name \"/music/MUSIC_AMBIENTOUTDOOR.audiopkg\""},
         {"a drive's package name", held_MusicFile(Package("C:\\music\\MUSIC_AMBIENTOUTDOOR.audiopkg")), true,
@@ -279,6 +309,8 @@ TEST(HeldValuesVerdict, MusicLogicRecords)
             EXPECT_LE(pLogic->MaxSilenceTime, 3600.0f);
             EXPECT_GE(pLogic->m_MinCombatThreshold, 0.0f);
             EXPECT_LE(pLogic->m_MaxCombatThreshold, 100000.0f);
+            EXPECT_LE(pLogic->MinSilenceTime, pLogic->MaxSilenceTime);
+            EXPECT_LE(pLogic->m_MinCombatThreshold, pLogic->m_MaxCombatThreshold);
             delete pLogic;
         }
         g_ObjMgr.Kill();
@@ -286,4 +318,50 @@ TEST(HeldValuesVerdict, MusicLogicRecords)
     });
     placedaudio_SetAudio(nullptr);
     g_MusicMgr.SetAudio(nullptr);
+}
+
+// A level's layer lists and a chapter's totals: a layer named three times is
+// read once, a name of 70 characters is cut to the 63 a layer name holds, a
+// second "ItemCounts" section is passed over; each with the reader's line,
+// which "text check" repeats.
+TEST(HeldValuesVerdict, LayerListsAndSummary)
+{
+    auto Layers = [](const std::vector<std::string>& Names) {
+        std::string Text = "[ Layers : " + std::to_string(Names.size()) + " ]\n{ LayerName:s }\n";
+        for (const std::string& n : Names)
+            Text += "\"" + n + "\"\n";
+        return Text;
+    };
+    const std::vector<held_text_row> LayerRows = {
+        {"as written", Layers({"Town", "Caves"}), "", nullptr},
+        {"a layer named three times", Layers({"Town", "Caves", "Town", "TOWN"}),
+         "record 2's LayerName 'Town' names the layer of record 0 again; it is passed over", nullptr},
+        {"a name of 70 characters", Layers({"Town", std::string(70, 'L')}),
+         "record 1's LayerName '" + std::string(70, 'L') + "' of 70 characters is cut to 63", nullptr},
+    };
+    held_TextTable("InitialObjectLayers.txt", LayerRows, [](const std::string& Path, const held_text_row& r) {
+        const std::filesystem::path File(Path);
+        qarray<qstring> Names;
+        qstring Found;
+        ASSERT_EQ(layer_ReadList(File.filename().string().c_str(), (File.parent_path().string() + "/").c_str(), Names,
+                                 Found),
+                  LAYER_LIST_READ);
+        // Each layer once, as the level load activates it.
+        for (s32 i = 0; i < Names.GetCount(); i++)
+            for (s32 j = i + 1; j < Names.GetCount(); j++)
+                EXPECT_NE(q_stricmp(Names[i].Get(), Names[j].Get()), 0) << r.Name;
+    });
+
+    const std::string Counts =
+        "[ ItemCounts : 1 ]\n{ TreasureChestsCount:d CouragePtsCount:d MainQuestCount:d TotalSPThisLevel:d }\n";
+    const std::vector<held_text_row> SummaryRows = {
+        {"as written", Counts + "4 120 2 30\n", "", nullptr},
+        {"a second ItemCounts section", Counts + "4 120 2 30\n" + Counts + "9 9 9 9\n",
+         "a second \"ItemCounts\" section is passed over; the first one's totals stand", nullptr},
+    };
+    held_TextTable("summary.txt", SummaryRows, [](const std::string& Path, const held_text_row&) {
+        ASSERT_TRUE(g_PauseMgr.ReadSummaryFile(Path.c_str()));
+        EXPECT_EQ(g_PauseMgr.GetTreasureChests(), 4);
+        EXPECT_EQ(g_PauseMgr.GetSilverPennies(), 30);
+    });
 }

@@ -8,6 +8,7 @@
 #include "verdict_test.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
 #include "Support/NPC/AI/GenericStates.h"
@@ -19,8 +20,11 @@
 #include "level_events.h"
 #include "level_npc.h"
 #include "level_world2.h"
+#include "q_debug.h"
+#include "tool_any_case.h"
 
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -188,10 +192,14 @@ namespace
 {
 // The game's import of a layer's NPCs over the data folder (the level's
 // folder, Common, the root, as a level load has them): the lines it logged
-// about values it held within their ranges.
-std::vector<std::string> npccheck_GameHeldLines(const fs::path& Root, const std::string& File)
+// about the layer's records (each names the file).
+std::vector<std::string> npccheck_GameLines(const fs::path& Root, const std::string& File)
 {
     std::vector<std::string> Lines;
+    // The game's file device finds data names in any letter case
+    // ("ai/creaturelist.info" is "Common/AI/CreatureList.Info").
+    tool_any_case_files AnyCase;
+    io_AllowRoot(Root.string().c_str());
     g_ObjMgr.Kill();
     g_ObjMgr.Init();
     g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
@@ -222,7 +230,7 @@ std::vector<std::string> npccheck_GameHeldLines(const fs::path& Root, const std:
         return true;
     });
     for (const std::string& l : G.Lines)
-        if (l.find(" is outside ") != std::string::npos)
+        if (l.find(File) != std::string::npos)
             Lines.push_back(l);
     g_ObjMgr.Kill();
     NPCAnimRegistry::Clear();
@@ -235,18 +243,36 @@ std::vector<std::string> npccheck_GameHeldLines(const fs::path& Root, const std:
 
 // An NPC record's values no NPC can use, one fixture each: the game holds
 // each with a line naming the file, the NPC and the key (the NPC by its
-// record's name, though its object keeps none), and "npc check" prints every
-// such line with the same NPC and the game's words.
+// record's name, though its object keeps none), or its field reader leaves a
+// value unread or cuts it with its own line; "npc check" prints every such
+// line with the same NPC and the game's words, without -v.
 TEST(NpcCheck, HeldValuesAreTheGamesLines)
 {
+    const f64 NaN = std::numeric_limits<f64>::quiet_NaN();
+    const std::string LongName(5000, 'N');
+    // The game's lines name an NPC by its record's name as kept (127
+    // characters), shortened for the line.
+    const std::string CutName = q_printable(std::string(127, 'N').c_str(), NPC_NAME_SIZE).Get();
+    const char* const Warns = "the game's reader warns: ";
     struct row
     {
         const char* pName;
         std::vector<level_fixture_field> Fields, StateFields;
-        const char* pReason;
+        std::string Reason;
+        const char* pSays = "a value held back: "; // how the tool's line puts it
+        std::string Name = "Watcher";               // the NPC's name, as the lines give it
+        std::string RecordName = "Watcher";         // its record's "Name"
     } Rows[] = {
         {"hit points of 1e30", {level_FieldFloat("MaxHitPoints", 1e30)}, {},
          "MaxHitPoints 1e+30 is outside 1..100000, held to 100000"},
+        {"hit points of 100000.01", {level_FieldFloat("MaxHitPoints", 100000.01)}, {},
+         "MaxHitPoints 100000.01 is outside 1..100000, held to 100000"},
+        {"hit points that are no number", {level_FieldFloat("MaxHitPoints", NaN)}, {},
+         "field MaxHitPoints holds a value that is not a finite number (0x7FC00000); it is not read", Warns},
+        {"a reach that is no number", {}, {level_FieldFloat("AttackRadius", NaN)},
+         "field AttackRadius holds a value that is not a finite number (0x7FC00000); it is not read", Warns},
+        {"a name of 5000 characters", {}, {}, "GetString: string of Name cut from 5000 to 127 characters", Warns,
+         CutName, LongName},
         {"courage of -2147483648", {level_FieldInt("CouragePts", -2147483647 - 1)}, {},
          "CouragePts -2147483648 is outside 0..9999, held to 0"},
         {"team 2147483647", {level_FieldInt("Team", 2147483647)}, {}, "Team 2147483647 is outside 0..255, held to 255"},
@@ -259,18 +285,22 @@ TEST(NpcCheck, HeldValuesAreTheGamesLines)
     {
         SCOPED_TRACE(r.pName);
         npccheck_data D;
-        level_npc N = npccheck_Npc(0x0000100100000020ull, "Goblin Guard", "Watcher");
+        level_npc N = npccheck_Npc(0x0000100100000020ull, "Goblin Guard", r.RecordName.c_str());
         if (!r.Fields.empty())
             N.Fields = r.Fields;
         N.StateFields = r.StateFields;
         N.SenseFields = {level_FieldInt("ObjectFlags", 0)}; // the object keeps no name
         const std::string File = D.Export({level_Npc(N)});
-        const std::vector<std::string> Game = npccheck_GameHeldLines(D.Root, File);
-        ASSERT_EQ(Game.size(), 1u);
-        EXPECT_TRUE(npccheck_Has(Game[0], File + ": NPC \"Watcher\": " + r.pReason)) << Game[0];
+        const std::vector<std::string> Game = npccheck_GameLines(D.Root, File);
+        std::string Log;
+        for (const std::string& l : Game)
+            Log += l + "\n";
+        ASSERT_TRUE(npccheck_Has(Log, r.Reason)) << Log;
         const verdict_test::run R = verdict_test::Tool({"npc", "check", File});
         SCOPED_TRACE(R.Out + R.Err);
         EXPECT_EQ(R.Status, 0);
-        EXPECT_TRUE(npccheck_Has(R.Out, File + ": npc \"Watcher\": a value held back: " + verdict_test::Reason(Game[0])));
+        for (const std::string& l : Game)
+            EXPECT_TRUE(npccheck_Has(R.Out, File + ": npc \"" + r.Name + "\": " + r.pSays + verdict_test::Reason(l)))
+                << l;
     }
 }

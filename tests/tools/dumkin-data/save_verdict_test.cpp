@@ -8,9 +8,16 @@
 #include <limits>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
+#include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "level_fixture.h"
+#include "level_world2.h"
 #include "q_memory.h"
+
+#include <filesystem>
 
 using verdict_test::row;
 
@@ -280,4 +287,131 @@ TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
         EXPECT_EQ(Dump.Out.find("level: \"Hamlet\" (the record beside it)") != std::string::npos, r.pLevel != nullptr)
             << Dump.Out;
     }
+}
+
+namespace
+{
+// A data folder of three levels for a save of chapter 9 ("Ch09_Varnox") made
+// in the hamlet (2 layers holding the save's two objects): the hamlet; the
+// chapter's level, with 2 layers but other objects; the Wilds, with 3 layers;
+// and a folder that is no level.
+void saveverdict_Levels(const std::string& Root)
+{
+    const auto Write = [&Root](const char* pLevel, const std::vector<std::vector<u64>>& Layers) {
+        level_fixture L;
+        for (size_t i = 0; i < Layers.size(); i++)
+        {
+            level_fixture_layer Layer;
+            Layer.Name = "Layer" + std::to_string(i);
+            for (u64 G : Layers[i])
+                Layer.Objects.push_back(level_NavPoint(G, {0, 0, 0}, 100.0, 0, 0));
+            L.Layers.push_back(Layer);
+            L.InitialObjectLayers.push_back(Layer.Name);
+        }
+        const std::string Folder = Root + "/Levels/" + pLevel;
+        std::filesystem::create_directories(Folder);
+        std::string Error;
+        ASSERT_TRUE(level_FixtureWrite(L, Folder, Error)) << Error;
+    };
+    Write("Hamlet", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}});
+    Write("Ch09_Varnox", {{0x0000EEEE00000001ull}, {0x0000EEEE00000002ull}});
+    Write("Wilds", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}, {0x0000AAAA0000DDDDull}});
+    // The logo movies' folder beside the levels holds no layer list: no level.
+    std::filesystem::create_directories(Root + "/Levels/Movies");
+}
+
+std::string s_SaveVerdictRoot;
+bool saveverdict_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
+{
+    return loadsave_DescribeLevel(s_SaveVerdictRoot.c_str(), pLevel, pOut);
+}
+} // namespace
+
+// A hamlet save whose record is missing, empty, junk, or names a level the
+// data lacks or another level comes back where the game's load puts it and
+// is refused as Continue and Load refuse it; "save check" with the data
+// folder says where it comes back and gives the game's verdict in its words.
+TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
+{
+    dumkin_test::temp_dir Home;
+    dumkin_test::scoped_env Env("XDG_DATA_HOME", Home.Path());
+    s_SaveVerdictRoot = Home.Path() + "/data";
+    ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(s_SaveVerdictRoot));
+    const std::string Folder = Home.Path() + "/The Dumkin Demo";
+    std::filesystem::create_directories(Folder);
+    const std::string Path = Folder + "/Hamlet - 1.dumkin", Side = Folder + "/Hamlet - 1.level";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Path, saveverdict_File(saveverdict_Block(2))));
+    struct row
+    {
+        const char* pName;
+        bool bRecord;
+        std::string Record;
+        const char* pLevel;   // where it comes back (null: its record is refused)
+        const char* pRefusal; // the game's line (null: loaded)
+    };
+    const char* const NotInVarnox = "2 of the 2 objects it restores are not in the level \"Ch09_Varnox\"";
+    const row Rows[] = {
+        {"its line names the hamlet", true, "1797174991 Hamlet\n", "Hamlet", nullptr},
+        {"no record", false, "", "Ch09_Varnox", NotInVarnox},
+        {"an empty record", true, "", "Ch09_Varnox", NotInVarnox},
+        {"a junk record", true, "\x01\x02junk\n17971749 Hamlet\n", "Ch09_Varnox", NotInVarnox},
+        {"a level the data lacks", true, "1797174991 Nowhere\n", "Nowhere",
+         "its level \"Nowhere\" is not in the game's data"},
+        {"a folder that is no level", true, "1797174991 Movies\n", "Movies",
+         "its level \"Movies\" is not in the game's data"},
+        {"another level", true, "1797174991 Wilds\n", "Wilds",
+         "its saved state does not fit the level \"Wilds\" (3 layers)"},
+        {"its line naming a path", true, "1797174991 ../Hamlet\n", nullptr,
+         "the line of the save of 1797174991 names no plain level name"},
+    };
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, frontend_GetChapterLevel, saveverdict_DescribeLevel});
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        std::remove(Side.c_str());
+        if (r.bRecord)
+        {
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, r.Record.data(), r.Record.size()));
+        }
+        // The game: the store's load of the one save, as Continue and Load run it.
+        g_GameState.SetLoadingSave(FALSE);
+        g_GameState.SetSaveLevel("");
+        g_LoadSaveMgr.Refresh();
+        ASSERT_EQ(g_LoadSaveMgr.GetSlotCount(), 1);
+        const verdict_test::game G = verdict_test::Game([] { return g_LoadSaveMgr.Load(0) != FALSE; });
+        std::string Log;
+        for (const std::string& l : G.Lines)
+            Log += l + "\n";
+        ASSERT_EQ(G.bAccepted, r.pRefusal == nullptr) << Log;
+        if (r.pRefusal)
+        {
+            EXPECT_NE(Log.find(r.pRefusal), std::string::npos) << Log;
+        }
+        else
+        {
+            EXPECT_STREQ(g_GameState.GetSaveLevel(), r.pLevel);
+        }
+        // The tool, given the data folder: the same verdict in the game's
+        // words, and where the save comes back.
+        const verdict_test::run Check = verdict_test::Tool({"save", "check", "--data", s_SaveVerdictRoot, Path});
+        EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 0) << Check.Out << Check.Err;
+        if (r.pRefusal)
+        {
+            const size_t At = Check.Out.find("the game's reader refuses it: ");
+            EXPECT_NE(At, std::string::npos) << Check.Out;
+            EXPECT_NE(Check.Out.find(r.pRefusal, At), std::string::npos) << Check.Out;
+        }
+        else
+        {
+            EXPECT_NE(Check.Out.find("the game's reader accepts it (2 layers (its level's))"), std::string::npos)
+                << Check.Out;
+        }
+        EXPECT_EQ(Check.Out.find(std::string(" back in the level \"") + (r.pLevel ? r.pLevel : "") + "\"") !=
+                      std::string::npos,
+                  r.pLevel != nullptr)
+            << Check.Out;
+    }
+    g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
+    g_GameState.SetLoadingSave(FALSE);
+    g_GameState.SetSaveLevel("");
 }

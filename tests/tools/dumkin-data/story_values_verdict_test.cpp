@@ -1,7 +1,8 @@
 // Values of a level's story data that once were taken without a word, each
 // in a small level of its own (Levels/Glade: a globals layer with the AI
 // links and conversations, a town layer with a nav point and a cinema, the
-// level's dialogue package "Audio/DX_Glade.audiopkg"): the game's load (the
+// level's dialogue package "DX_Glade.audiopkg" in its "Audio" folder or in
+// the data's "common/Audio"): the game's load (the
 // level loader's walk of the layers, then its checks once every object is
 // made) gives one line naming the file's object, key and what was done, and
 // the tool's check of the group ("ai", "conversations", "cinema") says the
@@ -27,6 +28,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -69,11 +71,15 @@ storyval_level storyval_Clean()
     return L;
 }
 
-// Levels/Glade in Dir, as the row leaves it.
-void storyval_Write(const fs::path& Dir, const storyval_level& L)
+// Levels/Glade in Dir, as the row leaves it; its dialogue package in the
+// level's "Audio" folder, or with bCommon in the data's "common/Audio" (in
+// the sample data's letter case).
+void storyval_Write(const fs::path& Dir, const storyval_level& L, bool bCommon)
 {
     const fs::path Folder = Dir / "Levels" / "Glade";
-    fs::create_directories(Folder / "Audio");
+    const fs::path Audio = bCommon ? Dir / "common" / "Audio" : Folder / "Audio";
+    fs::create_directories(Folder);
+    fs::create_directories(Audio);
     level_fixture_layer Town;
     Town.Objects = {level_NavPoint(STORYVAL_POST, {0, 0, 0}, 100.0, 0, 0), level_Cinema(STORYVAL_CINEMA, L.Cinema)};
     ASSERT_TRUE(level_WriteExport((Folder / "Town.export").string(), Town));
@@ -81,19 +87,22 @@ void storyval_Write(const fs::path& Dir, const storyval_level& L)
     Globals.Objects = {level_Globals(0x900, L.Globals)};
     ASSERT_TRUE(level_WriteExport((Folder / "Globals.export").string(), Globals));
     ASSERT_TRUE(level_WriteLayerList((Folder / "AllUsedLayers.txt").string(), {"Globals", "Town"}));
-    ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Folder / "Audio" / "DX_Glade.audiopkg").string()));
+    ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Audio / "DX_Glade.audiopkg").string()));
 }
 
 // The dialogue packages of the level, read by the game's package reader from
-// the level's "Audio" folder (where the level's class loads them from).
+// the level's "Audio" folder or Common's (where the level's class loads them
+// from, the level's first).
 class storyval_env : public conversation_env
 {
 public:
-    fs::path Folder;
+    fs::path Folder, Common;
     qbool GetDialogueIdentifiers(const char* pPackage, qarray<qstring>& Identifiers) override
     {
         audio_package Package;
-        if (!Package.Init((Folder / "Audio" / pPackage).string().c_str()))
+        std::error_code Ec;
+        const fs::path InLevel = Folder / "Audio" / pPackage;
+        if (!Package.Init((fs::is_regular_file(InLevel, Ec) ? InLevel : Common / "Audio" / pPackage).string().c_str()))
             return FALSE;
         for (s32 i = 0; i < Package.GetIdentifierCount(); i++)
             if (const audio_identifier* p = Package.GetIdentifier(i))
@@ -135,6 +144,7 @@ bool storyval_Load(const fs::path& Dir)
         return false;
     storyval_env Env;
     Env.Folder = Folder;
+    Env.Common = Dir / "common";
     conversation_SetEnv(&Env);
     globals_CheckReferences(g_pGlobals->m_OpeningCinema, g_pGlobals->m_LevelName, storyval_ObjectType);
     conversation_SetEnv(nullptr);
@@ -147,6 +157,7 @@ struct storyval_row
     const char* pGroup; // the tool's check that reports it
     std::function<void(storyval_level&)> Change;
     const char* pLine; // what the game's line says (the file's object, key and what was done)
+    bool bCommonPackage = false; // the dialogue package lies in the data's "common/Audio"
 };
 } // namespace
 
@@ -171,6 +182,10 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
         {"a dialog list's entry no package holds", "conversations",
          [](storyval_level& L) { L.Globals.Conversations.DialogLists[0].Entries[0] = "DX_NOWHERE"; },
          "dialog list 0 \"Lines\": entry 0 names dialogue \"DX_NOWHERE\", which DX_Glade.audiopkg lacks"},
+        // The sample's dialogue packages lie in "common/Audio".
+        {"a line of dialogue the package in common/Audio lacks", "conversations",
+         [](storyval_level& L) { L.Globals.Conversations.Conversations[0].Lines[1].Dialog = "DX_NOWHERE"; },
+         "conversation 0 \"Talk\": line 1 names dialogue \"DX_NOWHERE\", which DX_Glade.audiopkg lacks", true},
         {"an AI action's state no behaviour state has", "ai",
          [](storyval_level& L) {
              for (level_fixture_field& K : L.Globals.AI.Actions[0].Keys)
@@ -182,6 +197,38 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
         {"a cinema participant the level lacks", "cinema",
          [](storyval_level& L) { L.Cinema.Participants[1] = STORYVAL_MISSING; },
          "\"Glade Opening\": participant 1 names object 0000DEAD_0000BEEF, which the level lacks: it is passed over"},
+        // A delay that is no number is not read (the action keeps its own,
+        // and its link fires): a warning, not a refusal.
+        {"an action's delay that is no number", "ai",
+         [](storyval_level& L) {
+             for (level_fixture_field& K : L.Globals.AI.Actions[0].Keys)
+                 if (K.Text.rfind("Action0ExecuteDelay:", 0) == 0)
+                     K = level_AIKeyFloat(0, "Action%dExecuteDelay", std::numeric_limits<f64>::quiet_NaN());
+         },
+         "field Action0ExecuteDelay holds a value that is not a finite number (0x7FC00000); it is not read"},
+        // More coins than the coin counter holds: the trigger could never fire.
+        {"a gold amount of 2147483647", "ai",
+         [](storyval_level& L) {
+             L.Globals.AI.Triggers = {
+                 level_AITriggerWith(0, 1, "Rich", {level_AIKeyInt(0, "GoldAmount%d", 2147483647)}, false, true)};
+         },
+         "GoldAmount0 2147483647 is outside 0..99999, held to 99999"},
+        // The skip shot of a three-shot cinema past its shots, either way.
+        {"a skip shot of -5", "cinema",
+         [](storyval_level& L) {
+             L.Cinema.Shots = {{"Wide", 1, 0, 600.0, 0.0}, {"Close", 2, -5, 600.0, 1.0}, {"Far", 3, 3, 600.0, 2.0}};
+         },
+         "\"Glade Opening\": Shot1\\SkipShot -5 is outside 0..3, held to 3 (the cinema's end)"},
+        {"a skip shot of 2147483647", "cinema",
+         [](storyval_level& L) {
+             L.Cinema.Shots = {{"Wide", 1, 2147483647, 600.0, 0.0}, {"Close", 2, 3, 600.0, 1.0},
+                               {"Far", 3, 3, 600.0, 2.0}};
+         },
+         "\"Glade Opening\": Shot0\\SkipShot 2147483647 is outside 0..3, held to 3 (the cinema's end)"},
+        // Names from level data hold 63 characters.
+        {"a cinema name of 140 characters", "cinema",
+         [](storyval_level& L) { L.Cinema.Name = std::string(140, 'N'); },
+         "\"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\": ObjName of 140 characters is cut to 63"},
     };
     aimanager_ClearCreators();
     aitriggers_InstallLinkClasses();
@@ -196,7 +243,7 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
             storyval_level L = storyval_Clean();
             if (!bClean)
                 R.Change(L);
-            ASSERT_NO_FATAL_FAILURE(storyval_Write(Dir.Path(), L));
+            ASSERT_NO_FATAL_FAILURE(storyval_Write(Dir.Path(), L, R.bCommonPackage));
             g_ObjMgr.Kill();
             g_ObjMgr.Init();
             cinema_InstallBehaviour();

@@ -11,6 +11,7 @@
 #define SDL_CreateWindow LXIMPORT(LXIMPORT_SDL2, SDL_CreateWindow)
 #define SDL_DelEventWatch LXIMPORT(LXIMPORT_SDL2, SDL_DelEventWatch)
 #define SDL_DestroyWindow LXIMPORT(LXIMPORT_SDL2, SDL_DestroyWindow)
+#define SDL_EventState LXIMPORT(LXIMPORT_SDL2, SDL_EventState)
 #define SDL_FlushEvent LXIMPORT(LXIMPORT_SDL2, SDL_FlushEvent)
 #define SDL_FlushEvents LXIMPORT(LXIMPORT_SDL2, SDL_FlushEvents)
 #define SDL_GL_CreateContext LXIMPORT(LXIMPORT_SDL2, SDL_GL_CreateContext)

@@ -10,3 +10,5 @@
 #define XDisplayString LXIMPORT(LXIMPORT_X11, XDisplayString)
 #define XGetGeometry LXIMPORT(LXIMPORT_X11, XGetGeometry)
 #define XSetIOErrorHandler LXIMPORT(LXIMPORT_X11, XSetIOErrorHandler)
+#define XSetErrorHandler LXIMPORT(LXIMPORT_X11, XSetErrorHandler)
+#define XGetWindowAttributes LXIMPORT(LXIMPORT_X11, XGetWindowAttributes)

@@ -2,6 +2,7 @@
 #include "Support/NPC/AI/Triggers/aitriggers_local.h"
 
 #include "Support/Characters/Character/Character.h"
+#include "Support/Characters/Wemble/Inventory.h"
 #include "Support/Characters/Wemble/Wemble.h"
 #include "Support/ObjectCore/Cinema/Cinema.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMessage.h"
@@ -16,17 +17,17 @@ namespace
 constexpr s32 AISTRIG_COIN_ITEM = 1; // the inventory's coin counter
 constexpr const char* AISTRIG_NO_QUEST = "Select Quest ID";
 
+// More coins than the coin counter holds would never be reached.
 const ai_setting s_GoldRows[] = {
-    ai_WithRole(ai_IntSetting("GoldAmount%d", "Gold Amount", 0, AI_FIELD(TriggerGoldAmount, m_GoldAmount)),
-                AISET_COUNT),
+    ai_AsCount(ai_IntSetting("GoldAmount%d", "Gold Amount", 0, AI_FIELD(TriggerGoldAmount, m_GoldAmount)),
+               WEMBLE_COIN_MAX),
 };
 const ai_setting s_HasItemRows[] = {
     ai_WithRole(ai_ChoiceTextSetting("Item%d", "Item", 0x02, AITRIGGER_NAME_SIZE, aitrigger_ItemNames,
                                      AI_FIELD(TriggerWembleHasItem, m_ItemName)),
                 AISET_REQUIRED),
-    ai_WithRole(ai_IntSetting("Amount%d", "Amount(Equal or greater than)", 0x02,
-                              AI_FIELD(TriggerWembleHasItem, m_ItemAmount)),
-                AISET_COUNT),
+    ai_AsCount(ai_IntSetting("Amount%d", "Amount(Equal or greater than)", 0x02,
+                             AI_FIELD(TriggerWembleHasItem, m_ItemAmount))),
 };
 const ai_setting s_TimedRandomRows[] = {
     ai_FloatSetting("CheckTime%d", "Secs Between Checks", 0, AI_FIELD(TriggerTimedRandom, m_CheckTime)),

@@ -5,6 +5,7 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/Framework/LogicMgr.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/ObjectCore/SelSet/selset.h"
@@ -301,7 +302,7 @@ TEST_F(layer_mgr_test, ALevelsObjectsAreListedAsTheLoadCreatesThem)
     const std::string Root = m_Dir.Path() + "/";
     qarray<guid> Guids;
     bool bAllNamed = false;
-    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    ASSERT_EQ(layer_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
     EXPECT_TRUE(bAllNamed);
     std::vector<guid> Listed;
     for (s32 i = 0; i < Guids.GetCount(); i++)
@@ -321,7 +322,7 @@ TEST_F(layer_mgr_test, ALevelsObjectsAreListedAsTheLoadCreatesThem)
     Door.Tables = {{"Keyframes", {{level_FieldInt("Key", 1)}, {level_FieldInt("Key", 2)}}},
                    {"Notes", {{level_FieldString("Text", "x")}}}};
     Write(Keyed);
-    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    ASSERT_EQ(layer_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
     EXPECT_TRUE(bAllNamed);
     Listed.clear();
     for (s32 i = 0; i < Guids.GetCount(); i++)
@@ -332,12 +333,12 @@ TEST_F(layer_mgr_test, ALevelsObjectsAreListedAsTheLoadCreatesThem)
     L.Layers[0].Objects.push_back(layertest_Thing(0, "Unnamed", 1));
     L.Layers[0].Objects.back().Guid = 0;
     Write(L);
-    ASSERT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
+    ASSERT_EQ(layer_ListObjects(Root.c_str(), Guids, bAllNamed), 3);
     EXPECT_FALSE(bAllNamed);
     EXPECT_EQ(Guids.GetCount(), 3);
 
     std::remove(m_Dir.File("AllUsedLayers.txt").c_str());
-    EXPECT_EQ(LevelLoader_ListObjects(Root.c_str(), Guids, bAllNamed), -1);
+    EXPECT_EQ(layer_ListObjects(Root.c_str(), Guids, bAllNamed), -1);
     EXPECT_EQ(Guids.GetCount(), 0);
 }
 

@@ -31,10 +31,10 @@ TEST_F(program_sample_level, WalkingUpToTheLeverGateFlipsTheLeverAndBothGatesOpe
     // the opening cinema's message and its end, the guard's death, the end of
     // "Guard Down", the mayor's thanks, the first steps and the guard lying
     // fallen (which the shrine's links wait for: the guard's return, and its
-    // word sending the player to the mayor), and the talk with the mayor
-    // that word asks for.
-    ASSERT_EQ(g_AIManager.GetTriggerCount(), 14);
-    ASSERT_EQ(g_AIManager.GetLinkCount(), 14);
+    // word sending the player to the mayor), the talk with the mayor
+    // that word asks for, and the hammer in hand once the mayor has asked.
+    ASSERT_EQ(g_AIManager.GetTriggerCount(), 15);
+    ASSERT_EQ(g_AIManager.GetLinkCount(), 15);
     Switch* Lever = Find<Switch>("GateLever", SWITCH_TYPE);
     slider* LeverGate = Find<slider>("LeverGate", SLIDER_TYPE);
     rigid_instance* BackGate = Find<rigid_instance>("Gate", RIGID_INSTANCE_TYPE);

@@ -416,8 +416,9 @@ TEST(TextIn, FilesLargerThanTheWindowReadThrough)
     EXPECT_EQ(In.GetErrorCount(), 0);
 }
 
-// A number that is no 32-bit integer is never wrapped: where an integer is
-// asked (or an integer text is given for a float) the field is not
+// A number that is no 32-bit integer is never wrapped (a hexadecimal text
+// keeps its last 32 bits, as the format defines, and is read): where an
+// integer is asked (or an integer text is given for a float) the field is not
 // delivered, the caller keeps its default and one line names the record,
 // the field and the text; the record's other fields are read, and the
 // fast and the general reading agree (each text as the record's first and
@@ -445,7 +446,9 @@ TEST(TextIn, IntegersBeyondThirtyTwoBitsAreNotDelivered)
         {"2.9", "d", true, 2.0},
         {"0xFFFFFFFF", "d", true, -1.0},
         {"0x000000000000001F", "d", true, 31.0},
-        {"0x100000000", "d", false, 0},
+        {"0x100000000", "d", true, 0.0}, // hexadecimal wraps at 32 bits, as the format defines
+        {"0x123456789", "d", true, 591751049.0},
+        {"0x1FFFFFFFF", "f", true, -1.0},
         {"99999999999999999999", "f", false, 0},
         {"12345678901.5", "f", false, 0}, // its whole part wrapped
         {"-2147483648.0", "f", false, 0}, // read as +2147483648

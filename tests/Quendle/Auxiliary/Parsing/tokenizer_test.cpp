@@ -37,6 +37,7 @@ TEST(Tokenizer, ReadsTokensByTheirFirstCharacter)
         {"hex", "0x1f", {{TOKEN_NUMBER, "0x1F", 31, 31.0f, false}}},
         {"upper X is no hex", "0X1f", {{TOKEN_NUMBER, "0", 0, 0.0f, false}, {TOKEN_WORD, "X1f", 0, 0, false}}},
         {"hex wraps at 32 bits", "0x1FFFFFFFF", {{TOKEN_NUMBER, "0x1FFFFFFFF", -1, -1.0f, false}}},
+        {"hex keeps its last 32 bits", "0x123456789", {{TOKEN_NUMBER, "0x123456789", 0x23456789, 591751049.0f, false}}},
         {"float nan text", "1.#QNAN", {{TOKEN_NUMBER, "1.#QNAN", 1, 1.0f, true}}},
         {"negative integer", "-12", {{TOKEN_NUMBER, "-12", -12, -12.0f, false}}},
         {"exponent", "3e2", {{TOKEN_NUMBER, "3e2", 300, 300.0f, true}}},
@@ -140,8 +141,7 @@ TEST(Tokenizer, OverlongAndUnterminatedTokensStopAtTheLimits)
         {"number", std::string(1500, '7') + " next", TOKEN_NUMBER,
          TOKEN_FLAG_CUT | TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED, 1023},
         {"string", std::string("\"").append(1200, 's').append("\" next"), TOKEN_STRING, TOKEN_FLAG_CUT, 1023},
-        {"hex", std::string("0x").append(1100, 'F').append(" next"), TOKEN_NUMBER,
-         TOKEN_FLAG_CUT | TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED, 1023},
+        {"hex", std::string("0x").append(1100, 'F').append(" next"), TOKEN_NUMBER, TOKEN_FLAG_CUT, 1023},
         {"unterminated", "\"abc def", TOKEN_STRING, TOKEN_FLAG_UNTERMINATED, 7},
         {"unterminated and long", std::string("\"").append(3000, 'u'), TOKEN_STRING,
          TOKEN_FLAG_UNTERMINATED | TOKEN_FLAG_CUT, 1023},
@@ -287,9 +287,7 @@ public:
             {
                 const u8 d = At(m_Pos++);
                 Add(t, std::toupper(d));
-                // More than eight significant digits: the value wraps.
-                if (Value >= 0x10000000u)
-                    t.Flags |= TOKEN_FLAG_RANGE | TOKEN_FLAG_WRAPPED;
+                // More than eight significant digits: the value wraps, as the format defines.
                 Value = Value * 16u + static_cast<u32>(std::isdigit(d) ? d - '0' : std::toupper(d) - 'A' + 10);
             }
             t.Type = TOKEN_NUMBER;

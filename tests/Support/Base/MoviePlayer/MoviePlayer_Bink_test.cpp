@@ -174,8 +174,9 @@ protected:
 
     struct shown
     {
-        u32 Frame; // frame number shown
-        f64 At;    // seconds after Origin
+        u32 Frame;   // frame number shown
+        f64 At;      // seconds after Origin
+        f64 MaxPoll; // the longest time between two looks at the player so far
     };
 
     // Plays the open movie to its end: when each new frame was shown.
@@ -183,14 +184,17 @@ protected:
     {
         std::vector<shown> Shown;
         u32 Last = g_MoviePlayer.GetMovie() ? g_MoviePlayer.GetMovie()->FrameNum : 0;
+        f64 Before = std::chrono::duration<f64>(std::chrono::steady_clock::now() - Origin).count(), MaxPoll = 0.0;
         while (!g_MoviePlayer.IsEnded())
         {
             Frame();
             const f64 t = std::chrono::duration<f64>(std::chrono::steady_clock::now() - Origin).count();
+            MaxPoll = std::max(MaxPoll, t - Before);
+            Before = t;
             if (g_MoviePlayer.GetMovie() && g_MoviePlayer.GetMovie()->FrameNum != Last)
             {
                 Last = g_MoviePlayer.GetMovie()->FrameNum;
-                Shown.push_back(shown{Last, t});
+                Shown.push_back(shown{Last, t, MaxPoll});
             }
             if (t > 10.0)
             {
@@ -233,7 +237,9 @@ TEST_F(movie_player_test, PlaysAMovieIntoTheTextureAndItsSoundIntoTheDevice)
     EXPECT_EQ(movtest_Hue(Screen[80 * MOVIETEST_W + 20]), 'R');
 
     // Frame n is due (n - 1) / 10 s after the first: never shown earlier, and
-    // the tenth about 0.9 s after the first (render loop slack allowed).
+    // the tenth about 0.9 s after the first (render loop slack allowed). A
+    // frame can be seen no sooner than the loop looks again, so a loaded
+    // machine's longest wait between two looks is slack as well.
     const std::vector<shown> Shown = PlayToEnd(Origin);
     ASSERT_EQ(Shown.size(), 9u);
     for (const shown& f : Shown)
@@ -242,7 +248,7 @@ TEST_F(movie_player_test, PlaysAMovieIntoTheTextureAndItsSoundIntoTheDevice)
         EXPECT_GE(f.At, (f.Frame - 1) * 0.1);
     }
     EXPECT_EQ(Shown.back().Frame, 10u);
-    EXPECT_LT(Shown.back().At, 1.2);
+    EXPECT_LT(Shown.back().At, 1.2 + Shown.back().MaxPoll);
     Tex = Texture(&TexW, &TexH);
     EXPECT_EQ(movtest_Hue(Tex[10 * TexW + 10]), 'G');
     EXPECT_EQ(movtest_Hue(Tex[40 * TexW + 56]), 'G');

@@ -27,18 +27,27 @@ namespace
 {
 constexpr s32 CAMTEST_CHARACTER_TYPE = 63;
 
-// A non-player character as the camera's line-of-sight query takes it: its
-// world box (no other query meets it, as no camera sphere meets a character).
+// A non-player character as the camera's queries take it: the line-of-sight
+// query meets its world box, sphere and ray queries its body (one sphere
+// here, as a character's bones give it), no camera sphere meets it.
 class camtest_character : public object
 {
 public:
+    vector3 BodyAt = vector3(0, 60, 0); // from its position
+    f32 BodyRadius = 25.0f;
     camtest_character() { m_LocalBBox = bbox(vector3(-25, 0, -25), vector3(25, 120, 25)); }
+    void SetBox(const bbox& Box) { m_LocalBBox = Box; }
     void CheckCollision() override
     {
-        if (g_CollisionMgr.m_Kind != COLLISION_KIND_LOS)
+        const s32 Kind = g_CollisionMgr.m_Kind;
+        if (Kind != COLLISION_KIND_LOS && Kind != COLLISION_KIND_SPHERE && Kind != COLLISION_KIND_RAY)
             return;
         g_CollisionMgr.StartApply(GetGuid());
-        g_CollisionMgr.ApplyAABBox(&GetBBox(), 0);
+        const vector3 Body = GetPosition() + BodyAt;
+        if (Kind == COLLISION_KIND_LOS)
+            g_CollisionMgr.ApplyAABBox(&GetBBox(), 0);
+        else
+            g_CollisionMgr.ApplySphere(&Body, BodyRadius, 0);
         g_CollisionMgr.EndApply();
     }
 };
@@ -597,6 +606,30 @@ TEST(camera_modifier, OverlappingModifiersSwitchOnlyWhenTheTrackedOneIsLeft)
     EXPECT_EQ(&g_CameraMgr.GetDefaultTuning(), &g_CameraMgr.GetTuning());
 }
 
+// A saved state's restore (his respawn) put the default block in use but
+// left the room's modifier tracked: while he stood in it the modifier's
+// block never came back (its chase distance among it, the keys' camera
+// coming to 100 instead of 200, where he is drawn see-through).
+TEST(camera_modifier, ARestoredStateGivesBackTheModifierHeStandsIn)
+{
+    camera_harness H;
+    H.Player(vector3(0, 0, 0));
+    camera_modifier* p =
+        static_cast<camera_modifier*>(g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_MODIFIER_TYPE_ID, 0)));
+    prop_query Q;
+    Q.SetBBox(bbox(vector3(-500, -50, -500), vector3(500, 500, 500)));
+    ASSERT_TRUE(p->SetProperty("LocalBBox", Q));
+    p->Move(vector3(0, 0, 0), TRUE);
+    p->m_Tuning.AutoMinDist_PC = 200.0f;
+    H.Step();
+    ASSERT_EQ(&p->m_Tuning, &g_CameraMgr.GetTuning());
+    g_CameraMgr.OnLevelReset();
+    EXPECT_EQ(&g_CameraMgr.GetDefaultTuning(), &g_CameraMgr.GetTuning()) << "the restore's default block";
+    H.Step();
+    EXPECT_EQ(&p->m_Tuning, &g_CameraMgr.GetTuning()) << "the modifier he stands in, at the next step";
+    EXPECT_EQ(200.0f, g_CameraMgr.GetTuning().AutoMinDist_PC);
+}
+
 TEST(camera_object, FadesABlockingCameraFadeObjectTo128AndBackAt255ASecond)
 {
     camera_harness H;
@@ -907,6 +940,56 @@ TEST(camera_mgr, TheChaseEyeSwingsRoundHimOffACharacterStandingBetween)
         else
             EXPECT_NEAR(Eye.x, H.Camera()->GetPosition().x, 5.0f) << "left where it swung to";
     }
+}
+
+// The camera's sweeps pass through characters. A big one behind him (a
+// dragon he runs from, its body where the chase eye stands) filled the
+// picture with its inside: the eye now stops at its body as at a wall. And a
+// character whose box holds him (before the dragon's jaws, its box its
+// whole length) met every line to him, so the eye swung round him into the
+// box, into its body: where the box holds him, only its body across the
+// line turns the eye.
+TEST(camera_mgr, TheEyeKeepsOutOfACharactersBody)
+{
+    const struct
+    {
+        const char* pName;
+        bool bAtTheEye; // the body round the eye (its box just round it), else a box holding him, the body ahead of him
+    } Rows[] = {{"a body where the eye stands", true}, {"a box that holds him, the body beyond him", false}};
+    for (const auto& R : Rows)
+        for (const qbool bPCSteering : {FALSE, TRUE})
+        {
+            SCOPED_TRACE(R.pName);
+            SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+            camera_harness H;
+            object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
+            const vector3 Eye0 = H.Camera()->GetPosition();
+            camtest_character* pCharacter = static_cast<camtest_character*>(
+                g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0)));
+            const f32 Radius = 80.0f;
+            if (R.bAtTheEye)
+            {
+                pCharacter->BodyAt.Set(0, 0, 0);
+                pCharacter->SetBox(bbox(vector3(-Radius, -Radius, -Radius), vector3(Radius, Radius, Radius)));
+                pCharacter->Move(Eye0, TRUE);
+            }
+            else
+            {
+                pCharacter->BodyAt.Set(0, 60, 300);
+                pCharacter->SetBox(bbox(vector3(-450, 0, -100), vector3(450, 300, 500)));
+                pCharacter->Move(vector3(0, 0, pPlayer->GetPosition().z), TRUE);
+            }
+            pCharacter->BodyRadius = Radius;
+            const vector3 Body = pCharacter->GetPosition() + pCharacter->BodyAt;
+            if (R.bAtTheEye)
+                EXPECT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0)) << "an eye in a body does not see him";
+            H.Step(30);
+            const vector3 Eye = H.Camera()->GetPosition();
+            EXPECT_GE((Eye - Body).Length(), Radius) << "out of its body: " << Eye.x << " " << Eye.y << " " << Eye.z;
+            EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(Eye)) << "and clear of him";
+            if (!R.bAtTheEye)
+                EXPECT_NEAR(Eye0.x, Eye.x, 5.0f) << "no swing: nothing stands across the line";
+        }
 }
 
 // Camera-down held until the ground stops the eye at his feet left it there

@@ -380,3 +380,30 @@ TEST(OutroLinks, AddressCheck)
         EXPECT_EQ(outro_IsSafeAddress(r.pAddress), r.bSafe) << r.pAddress;
     EXPECT_FALSE(outro_IsSafeAddress(nullptr));
 }
+
+// The closing screen's pages on any window: their 640 x 480 picture scaled
+// alike both ways to fill it, black bands only beside a picture on a window
+// that is not 4:3; a link's hit area follows the picture.
+TEST(OutroLayout, PictureFillsTheWindow)
+{
+    const struct
+    {
+        const char* pName;
+        s32 W, H;
+        irect Picture;
+        irect Terms; // the terms link, (255, 463)-(403, 477) on the picture
+    } Rows[] = {
+        {"640 x 480", 640, 480, {0, 0, 640, 480}, {255, 463, 403, 477}},
+        {"1024 x 768", 1024, 768, {0, 0, 1024, 768}, {408, 741, 645, 763}},
+        {"1280 x 1024: bands above and below", 1280, 1024, {0, 32, 1280, 992}, {510, 958, 806, 986}},
+        {"1280 x 720: bands left and right", 1280, 720, {160, 0, 1120, 720}, {543, 695, 765, 716}},
+        {"no screen", 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        const auto Sides = [](const irect& R) { return std::vector<s32>({R.l, R.t, R.r, R.b}); };
+        EXPECT_EQ(Sides(outro_PictureRect(r.W, r.H)), Sides(r.Picture));
+        EXPECT_EQ(Sides(outro_PictureToScreen({255, 463, 403, 477}, r.W, r.H)), Sides(r.Terms));
+    }
+}

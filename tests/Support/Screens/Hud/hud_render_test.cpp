@@ -12,8 +12,10 @@
 #include "Quendle/Bravik/D3DEngine/view.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Screens/Hud/LoadScreen.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
+#include "tool_strings.h"
 
 namespace
 {
@@ -434,6 +436,75 @@ TEST_F(load_screen, ChapterPictureAndThrottle)
     EXPECT_LE(hudrender_Diff(Px[size_t(289) * HUDR_W + 10], Pic), 12);
     EXPECT_LE(hudrender_Diff(Px[size_t(160) * HUDR_W + 320], 0xFF000000u), 12);
     EXPECT_LE(hudrender_Diff(Px[size_t(296) * HUDR_W + 320], 0xFF000000u), 12);
+}
+
+// The name and the first hint a load shows: a chapter's level its chapter's
+// name and own hint; a level outside the chapters (it runs as chapter 1) its
+// own name and hint by its folder name, "MISC LEVEL" and the shared lines
+// when the table has none (or its name is too long for a key); a chapter
+// outside the table "MISC LEVEL". After the own hint the shared lines cycle
+// from the second.
+TEST_F(load_screen, LevelNameAndOwnHint)
+{
+    const std::string Path = m_Dir.File("ui.bin");
+    std::string Error;
+    ASSERT_TRUE(tool_StringsWrite(Path.c_str(),
+                                  {{"IDS_LEVELNAME_QUILLSTEAD", u"Quillstead", u""},
+                                   {"IDS_LEVELNAME_GLINTFALL", u"Glintfall", u""},
+                                   {"IDS_LEVELNAME_WILDS", u"The Wilds", u""},
+                                   {"IDS_LOAD_LINE_1", u"one", u""},
+                                   {"IDS_LOAD_LINE_2", u"two", u""},
+                                   {"IDS_LOAD_LINE_3", u"three", u""},
+                                   {"IDS_LOAD_LINE_4", u"four", u""},
+                                   {"IDS_LOAD_TIP_GLINTFALL", u"Ride the cart.", u""},
+                                   {"IDS_LOAD_TIP_WILDS", u"Mind the eels.", u""}},
+                                  Error))
+        << Error;
+    ASSERT_TRUE(g_StringMgr.LoadTable("ui", Path.c_str()));
+    const std::string Long(70, 'x');
+    const struct
+    {
+        const char* pName;
+        s32 Chapter;
+        const char* pOutside; // NULL: a chapter's own level
+        const char* pCard;
+        const char* pFirst;
+        s32 FirstLine;
+    } Rows[] = {
+        {"chapter level with its hint", 5, nullptr, "Glintfall", "Ride the cart.", 0},
+        {"chapter level without a hint", 1, nullptr, "Quillstead", "two", 2},
+        {"level outside the chapters", 1, "Wilds", "The Wilds", "Mind the eels.", 0},
+        {"outside level the table lacks", 1, "Crypt", "MISC LEVEL", "two", 2},
+        {"outside level named too long for a key", 1, Long.c_str(), "MISC LEVEL", "two", 2},
+        {"chapter outside the table", 12, nullptr, "MISC LEVEL", "two", 2},
+    };
+    const auto Text = [](const qwchar* p) {
+        std::string Out;
+        for (; p && *p; ++p)
+            Out += char(*p);
+        return Out;
+    };
+    for (const auto& Row : Rows)
+    {
+        SCOPED_TRACE(Row.pName);
+        g_GameState.SetCurrentChapter(Row.Chapter);
+        g_GameState.m_bOutsideStory = Row.pOutside ? TRUE : FALSE;
+        g_GameState.SetLevelName(Row.pOutside ? Row.pOutside : "");
+        LoadScreen L;
+        L.Init();
+        s_LoadClock += 1.0;
+        L.Render();
+        EXPECT_EQ(Text(LoadScreen::GetName()), Row.pCard);
+        EXPECT_EQ(Text(LoadScreen::GetFirstLine()), Row.pFirst);
+        EXPECT_EQ(LoadScreen::GetLoadLine(), Row.FirstLine);
+        s_LoadClock += 1.0;
+        L.Render();
+        EXPECT_EQ(LoadScreen::GetLoadLine(), Row.FirstLine == 0 ? 2 : 3) << "then the shared lines";
+        L.Kill();
+    }
+    g_StringMgr.UnloadTable("ui");
+    g_GameState.m_bOutsideStory = FALSE;
+    g_GameState.SetLevelName("");
 }
 
 TEST_F(load_screen, OtherChaptersAndMissingPictures)

@@ -8,6 +8,7 @@
 #include "Support/Render/UI/mcmessage.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_memory.h"
 #include "test_support.h"
 
@@ -217,33 +218,49 @@ TEST_F(LoadSaveMgrTest, ListingSkipsForeignAndDamagedFilesAndSortsNewestFirst)
 }
 
 // Temporaries of a run killed while writing a save or its thumbnail go when
-// the game starts (RemoveLeftovers) and at every listing; other hidden files,
-// folders and the saves themselves stay.
+// the game starts (RemoveLeftovers) and at every listing, and so does the
+// level record of a new save whose save never came (a kill between the two
+// writes), each with a line; other hidden files, folders, the saves and the
+// records of saves that are there (the extension in any case) stay.
 TEST_F(LoadSaveMgrTest, TemporariesOfAKilledRunGoAtStartAndAtListing)
 {
     for (const bool bAtStart : {true, false})
     {
         SCOPED_TRACE(bAtStart ? "at start" : "at listing");
         WriteRaw("Upcliff - 1.dumkin", 1, 10);
+        WriteRaw("Crag - 3.DUMKIN", 1, 20);
         const char* const Stale[] = {".Upcliff - 2.dumkin.tmp", ".Upcliff - 1.qbmp.tmp", "Upcliff - 1.qbmp.tmp",
-                                     ".Upcliff - 1.level.tmp"};
+                                     ".Upcliff - 1.level.tmp", "Hamlet - 2.level"};
         for (const char* pName : Stale)
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(pName), "half", 4));
-        ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(".notes.tmp"), "keep", 4));
+        const char* const Kept[] = {".notes.tmp", "Upcliff - 1.level", "Crag - 3.level", "notes.LEVEL"};
+        for (const char* pName : Kept)
+            ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(pName), "keep", 4));
         std::filesystem::create_directory(Path(".folder.dumkin.tmp"));
+        std::filesystem::create_directory(Path("Folder - 1.level"));
 
+        debug_capture Log;
         if (bAtStart)
             g_LoadSaveMgr.RemoveLeftovers();
         else
         {
             g_LoadSaveMgr.Refresh();
-            EXPECT_EQ(SlotNames(), (std::vector<std::string>{"Upcliff - 1.dumkin"}));
+            EXPECT_EQ(SlotNames(), (std::vector<std::string>{"Crag - 3.DUMKIN", "Upcliff - 1.dumkin"}));
         }
         for (const char* pName : Stale)
             EXPECT_FALSE(Exists(pName)) << pName;
-        EXPECT_TRUE(Exists(".notes.tmp"));
+        for (const char* pName : Kept)
+            EXPECT_TRUE(Exists(pName)) << pName;
         EXPECT_TRUE(Exists(".folder.dumkin.tmp"));
+        EXPECT_TRUE(Exists("Folder - 1.level"));
         EXPECT_TRUE(Exists("Upcliff - 1.dumkin"));
+        EXPECT_NE(Log.Get().find("removed \"" + Path("Hamlet - 2.level") +
+                                 "\", the level record of a save that is not there (a run stopped between writing "
+                                 "the two)"),
+                  std::string::npos)
+            << Log.Get();
+        std::filesystem::remove(Path("Crag - 3.DUMKIN"));
+        std::filesystem::remove(Path("Crag - 3.level"));
     }
 }
 

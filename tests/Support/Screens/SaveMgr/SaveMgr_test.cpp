@@ -9,6 +9,7 @@
 
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Support/Story/Levels/Scripts/LevelTable.h"
+#include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
@@ -210,7 +211,7 @@ static std::string s_SaveTestLevelRoot;
 static bool savetest_DescribeLevel(const char*, loadsave_level_facts* pOut)
 {
     bool bAllNamed = false;
-    pOut->Layers = LevelLoader_ListObjects(s_SaveTestLevelRoot.c_str(), pOut->Objects, bAllNamed);
+    pOut->Layers = layer_ListObjects(s_SaveTestLevelRoot.c_str(), pOut->Objects, bAllNamed);
     pOut->bObjectsKnown = bAllNamed;
     return pOut->Layers >= 0;
 }

@@ -190,6 +190,51 @@ TEST_F(wemble_motion, SlideSurfaceCapsEntrySpeed)
     EXPECT_EQ(p->m_CurrentState, STATE_SLIDING);
 }
 
+TEST_F(wemble_motion, ASlideThatCannotMoveHimEndsAndHeWalksOff)
+{
+    struct row
+    {
+        const char* Name;
+        bool bNotch;
+        vector3 At;
+    } Rows[] = {
+        // A steep slide whose foot stops 10 short of a block: sliding down,
+        // he is held between the two, his cylinder's rim on the slope.
+        {"wedged between the slide's foot and a block", true, {750, 70, 716}},
+        // Dropped onto level slide ground: nothing carries him anywhere.
+        {"at a standstill on level slide ground", false, {750, 30, 750}},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.Name);
+        std::vector<wharn_geom*> Pieces;
+        if (R.bNotch)
+        {
+            Pieces = H.Box({600, 0, 640}, {900, 120, 690});
+            Pieces.push_back(H.Quad({650, 0, 700}, {850, 0, 700}, {850, 300, 900}, {650, 300, 900}, WHARN_SLIDE));
+        }
+        else
+            Pieces.push_back(H.Quad({600, 0.5f, 600}, {900, 0.5f, 600}, {900, 0.5f, 900}, {600, 0.5f, 900}, WHARN_SLIDE));
+        wemble* p = H.Spawn(R.At);
+        ASSERT_TRUE(H.StepUntil(STATE_SLIDING, 60)) << wemble::GetStateName(p->m_CurrentState);
+        EXPECT_TRUE(H.StepUntil(STATE_IDLE, 60)) << "the slide ends: " << wemble::GetStateName(p->m_CurrentState);
+        H.Seconds(0.5f);
+        EXPECT_EQ(p->m_CurrentState, STATE_IDLE) << "he stands where the slide stopped";
+        const vector3 Stop = p->GetPosition();
+        H.Pad.StickX = 1.0f;
+        H.Seconds(1.5f);
+        H.Pad = wharn_pad();
+        H.Seconds(1.0f);
+        const vector3 d = p->GetPosition() - Stop;
+        EXPECT_GT(d.x * d.x + d.z * d.z, 100.0f * 100.0f) << "he walks off";
+        EXPECT_LT(p->GetPosition().y, 5.0f) << "down on the floor";
+        EXPECT_EQ(p->m_CurrentState, STATE_IDLE);
+        g_ObjMgr.DestroyObject(PLAYER_GUID);
+        for (wharn_geom* q : Pieces)
+            g_ObjMgr.DestroyObject(q->GetGuid());
+    }
+}
+
 TEST_F(wemble_motion, DeathFallGroundRespawnsByTheLevelRule)
 {
     for (bool bRespawn : {true, false})
