@@ -116,6 +116,8 @@ bool samplesettings_Build(sample_context& C)
         {"IDS_CONTROLS_MOVE", "Move", "Se déplacer"},
         {"IDS_CONTROLS_ATTACK_USE", "Attack / Use", "Attaquer / Utiliser"},
         {"IDS_CONTROLS_CAMERA", "Camera", "Caméra"},
+        {"IDS_CONTROLS_PRESS_KEY", "Press a key", "Tapez une touche"},
+        {"IDS_CONTROLS_PRESS_BUTTON", "Press a button", "Pressez un bouton"},
         {"IDS_OPTIONS_AUDIO_SCREEN", "Audio", "Audio"},
         {"IDS_OPTIONS_AUDIO_MAIN", "Music", "Musique"},
         {"IDS_OPTIONS_AUDIO_SFX", "Effects", "Effets"},

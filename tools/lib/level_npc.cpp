@@ -556,6 +556,16 @@ bool level_NpcGuardSample(level_npc_guard_sample& Out, std::string& Error)
     // a player who stops there in its sight can be reached, so it comes and
     // bites rather than running back to its posts.
     Out.Objects.push_back(level_NavPoint(0x0000100100000294ull, {60, 0, 200}, 150.0, 0, 0));
+    // The rest of the ground it sees from its posts, each touching a post's
+    // or the ring's point: north-east to the lift, north to the far wall,
+    // the shrine's west side and the pit, west short of the crate, and the
+    // strip between the ground before the posts and the ring. A player who
+    // stops there in its sight is on the network, so the guard, which would
+    // otherwise run back to its start beside him, comes and bites.
+    const f64 Around[5][3] = {{270, 580, 180}, {60, 680, 130}, {-150, 620, 150}, {-190, 450, 110}, {-110, 210, 70}};
+    for (s32 i = 0; i < 5; i++)
+        Out.Objects.push_back(level_NavPoint(0x0000100100000295ull + static_cast<u64>(i),
+                                             {Around[i][0], 0, Around[i][1]}, Around[i][2], 0, 0));
 
     // Walking from post to post, pausing at each (and now and then scratching
     // itself while it stands). It hears the player only near by (600), so it

@@ -162,8 +162,9 @@ tool_geom npcdata_GuardBody(const char* pTexture);
 // The sample's goblin guard (and the other folk, see CaveObjects): its creature files (named as under the data
 // root, "AI/CreatureList.Info", "Characters/GoblinGuardAnims.charanim"), its
 // body (NPCDATA_GUARD_BODY, kept in the level's folder) and its level objects:
-// four nav-point posts on a small square beyond the room's centre, and the
-// guard walking a looping goal list from post to post. It sees 250 ahead; its
+// four nav-point posts on a small square beyond the room's centre, nav points
+// over the ground round them as far as it sees, and the guard walking a
+// looping goal list from post to post. It sees 250 ahead; its
 // bite (the ATTACK animation's pain event) reaches about 110 in front of it.
 struct level_npc_guard_sample
 {
@@ -173,7 +174,7 @@ struct level_npc_guard_sample
         std::vector<u8> Bytes;
     };
     std::vector<file> Files;
-    std::vector<level_fixture_object> Objects; // the posts, then the guard
+    std::vector<level_fixture_object> Objects; // the posts, the ground round them, then the guard
     u64 GuardGuid = 0;
     u64 PostGuids[4] = {};
     f64 Posts[4][3] = {};

@@ -130,6 +130,15 @@ f64 bosses_YawTo(f64 x, f64 z, f64 tx, f64 tz)
     return std::atan2(tx - x, tz - z) * 180.0 / 3.14159265358979323846;
 }
 
+// One range of a fighter's senses ("SightRange", "HearingRange",
+// "LoudHearingRange") apart from the others.
+void bosses_SenseRange(level_npc& N, const char* pKey, f64 Range)
+{
+    for (level_fixture_field& F : N.SenseFields)
+        if (F.Text == std::string(pKey) + ":f")
+            F.Float = Range;
+}
+
 // The spawn records of a boss's minions: each minion, the volume it comes
 // back at (where it stands) and the volume it then faces (toward the player's start).
 void bosses_SpawnKeys(level_npc& Boss, std::vector<level_fixture_object>& Objects, u64 GuidBase,
@@ -382,9 +391,18 @@ level_npc_arena level_NpcBridgeObjects()
     Out.Objects.push_back(
         level_Volume(Stalactites, "BridgeStalactites", {0, 10, 100}, {350, 10, 350}, {0, 0, 0}, ""));
     // The troll stands beyond the centre facing the player's start; it
-    // notices him only within 450, then closes and strikes within 160.
+    // sees him only within 450, then closes and strikes within 160. It hears
+    // him all over its arena (he lands at his start, runs, fights) and
+    // stands on guard where it is until it sees him; a player who runs out
+    // of its sight is sought where it last heard him (hearing no farther
+    // than it saw, it fought the spot where it lost him for 30 s).
     level_npc T = level_NpcArenaFighter(G + 1, "BridgeTroll", "BridgeTroll", 0, 250, 180.0, 150.0, 20,
                                         "bridgetroll.npcgeom", 450.0);
+    bosses_SenseRange(T, "HearingRange", 2200.0);
+    bosses_SenseRange(T, "LoudHearingRange", 2200.0);
+    level_npc_alert_keys Guard;
+    Guard.bGotoSound = false;
+    level_NpcAlertKeys(T, Guard);
     level_NpcMeleeKeys(T, 2.0, 160.0, 300.0);
     T.StateFields.push_back(level_FieldGuid("ArenaCenterVolume", Centre));
     for (s32 i = 0; i < 3; i++)
@@ -497,12 +515,16 @@ level_npc_arena level_NpcCaveObjects()
     const u64 G = BOSSES_GUID_CAVE;
     // Two rock badgers that the guardian calls back, standing at their spawn
     // volumes and facing the player's start; the guardian at the far end,
-    // its back to the room, notices the player within 450: it turns and
-    // joins the fight after its badgers have come at him (facing him, it
-    // would reach him first and hold them back).
-    bosses_AddMinionBoss(Out, G,
-                         level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
-                                               "caveguardian.npcgeom", 450.0),
+    // its back to the room, hears the player within 450 and is warned by its
+    // badgers as they see him: it turns and joins the fight after its
+    // badgers have come at him (facing him, it would reach him first and
+    // hold them back). Turned, it sees the room's length (1200): seeing
+    // only as far as it hears, it stood alert facing a fight a few steps
+    // beyond its sight and went back to its idle.
+    level_npc Guardian = level_NpcArenaFighter(G + 1, "BigRockBadger", "CaveGuardian", 0, 300, 0.0, 90.0, 15,
+                                               "caveguardian.npcgeom", 450.0);
+    bosses_SenseRange(Guardian, "SightRange", 1200.0);
+    bosses_AddMinionBoss(Out, G, Guardian,
                          bosses_Minions(G, "LittleRockBadger", "CaveMinion", 12.0, "cave_minion.npcgeom", 120.0,
                                         {2.0, 2.0}),
                          {{"AttackDelay", 1.5},

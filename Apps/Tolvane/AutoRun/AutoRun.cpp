@@ -1260,7 +1260,9 @@ void autorun_OnFrontEndStart()
     audio_SetPlayObserver(autorun_OnCue);
     fx_object_SetResourceObserver(autorun_OnEffect);
     frontend_SetStateObserver(autorun_OnStateChange);
-    if (s_Run.bKeys || !s_Run.Shots.empty() || (s_Run.bFrontEnd && autorun_IsActive()))
+    // A front-end run reports its pauses and pause pages from the flips, also
+    // one a person (or a desktop test) drives.
+    if (s_Run.bKeys || !s_Run.Shots.empty() || s_Run.bFrontEnd)
         eng_SetFlipObserver(autorun_OnFlip);
 }
 

@@ -162,10 +162,12 @@ void dlg_mcmessage::OpenYesNo(const qwchar* pTitle, const qwchar* pYes, const qw
 void dlg_mcmessage::Configure(const qwchar* pText, const qwchar* pYes, const qwchar* pNo, qcolor TextColor,
                               s32* pAnswer)
 {
-    // A notice (no first button): its one button takes the focus, and Back
-    // answers it too.
+    // The store's questions (overwrite, delete) destroy a save on yes: they
+    // open on the second button, no, as the quit question does, so a second
+    // Return never answers yes by itself. A notice (no first button) has only
+    // that one, and Back answers it too.
     const qbool bNotice = (pYes && pYes[0]) ? FALSE : TRUE;
-    OpenYesNo(nullptr, pYes, pNo, pText, TextColor, pAnswer, bNotice, bNotice);
+    OpenYesNo(nullptr, pYes, pNo, pText, TextColor, pAnswer, TRUE, bNotice);
 }
 
 void dlg_mcmessage::Answer(s32 Value)

@@ -37,7 +37,8 @@ public:
     void OpenYesNo(const qwchar* pTitle, const qwchar* pYes, const qwchar* pNo, const qwchar* pText,
                    const qcolor& TextColor, s32* pAnswer, qbool bFocusSecond, qbool bBackAnswers);
     void SetTimeOut(f32 Seconds) { m_TimeOut = Seconds; }
-    // The save store's yes/no question: no title, focus on the first button, Back does not answer.
+    // The save store's yes/no question: no title, focus on the second button
+    // (no), Back does not answer; or its notice (an empty first label).
     void Configure(const qwchar* pText, const qwchar* pYes, const qwchar* pNo, qcolor TextColor,
                    s32* pAnswer) override;
 

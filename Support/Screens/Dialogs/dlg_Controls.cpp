@@ -149,10 +149,13 @@ struct controls_device
     s32 AcceptCount;
     const s32 (*pScan)[2];
     s32 ScanCount;
-    qbool bQuery; // a key missing from the "ui" table shows "??"
+    qbool bQuery;          // a key missing from the "ui" table shows "??"
+    const char* pPromptId; // what a box waiting for its input shows
 };
-static const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE};
-static const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE};
+static const controls_device s_KeyboardDevice = {s_KeyboardAccept, 2, s_KeyboardScan, 2, TRUE,
+                                                 "IDS_CONTROLS_PRESS_KEY"};
+static const controls_device s_GamepadDevice = {s_GamepadAccept, 1, s_GamepadScan, 2, FALSE,
+                                                "IDS_CONTROLS_PRESS_BUTTON"};
 
 // ---- the row table's rules ----------------------------------------------------------------------
 
@@ -344,9 +347,13 @@ void dlg_controls_base::ShowPage(s32 Page)
 
 void dlg_controls_base::DropTarget()
 {
-    if (m_pTarget)
-        m_pTarget->SetFlag(WF_SELECTED, FALSE);
+    if (!m_pTarget)
+        return;
+    m_pTarget->SetFlag(WF_SELECTED, FALSE);
     m_pTarget = nullptr;
+    // The box shows its binding again in place of the prompt.
+    for (s32 r = 0; r < CONTROLS_PAGE_ROWS; r++)
+        ShowRowNames(r);
 }
 
 qbool dlg_controls_base::ResolveConflict(s32* pSwapped, s32 New, s32 Old, const qwstring& OldName, s32 Column)
@@ -418,8 +425,11 @@ void dlg_controls_base::CommonAccept(ui_win* pTarget)
         if (pTarget == m_pControl[Id])
         {
             if (m_pTarget && m_pTarget != pTarget)
-                m_pTarget->SetFlag(WF_SELECTED, FALSE);
+                DropTarget();
             m_pTarget = pTarget;
+            // The box waiting for its input says so.
+            if (m_pDevice)
+                pTarget->SetLabel(g_StringMgr.GetString("ui", m_pDevice->pPromptId));
             return;
         }
 }
@@ -471,17 +481,15 @@ void dlg_controls_base::OnUpdate(ui_win*, f32)
         const bool bSecondary = m_bSecondaries && m_pTarget == m_pControl[CONTROLS_ID_SECONDARY_BOX + r];
         if (!bPrimary && !bSecondary)
             continue;
-        const s32 Result = controls_Capture(m_Rows, m_RowCount, CONTROLS_PAGE_ROWS * m_Page + r,
-                                            bSecondary ? TRUE : FALSE, Input, Name);
-        if (Result == CONTROLS_CAPTURE_BOUND)
-        {
-            m_pTarget->SetFlag(WF_SELECTED, FALSE);
-            for (s32 k = 0; k < CONTROLS_PAGE_ROWS; k++)
-                ShowRowNames(k);
+        if (controls_Capture(m_Rows, m_RowCount, CONTROLS_PAGE_ROWS * m_Page + r, bSecondary ? TRUE : FALSE, Input,
+                             Name) == CONTROLS_CAPTURE_BOUND)
             m_bDirty = TRUE;
-        }
-        return;
+        break;
     }
+    // The first input ends the capture, whether it bound, was the box's own
+    // or was refused: a box left waiting would take the next arrow (or the
+    // pause key) as its binding and swap it away from its command.
+    DropTarget();
 }
 
 // ---- the rows from and to the control map -----------------------------------------------------------

@@ -94,6 +94,15 @@ void savepc_DropPreview(qbool& bShown)
     bShown = FALSE;
 }
 
+// A request that ended with the screen still open (an overwrite declined, a
+// save that could not be written, a load refused with its notice) is over
+// once the store is idle and no box of its own lies over the screen.
+bool savepc_RequestOver(const ui_dialog& Dialog)
+{
+    return g_LoadSaveMgr.GetState() == LSM_STATE_IDLE && g_UiMgr &&
+           g_UiMgr->GetTopDialog(Dialog.GetUser()) == &Dialog;
+}
+
 void savepc_RenderPreview(const ui_dialog& Dialog, qbool bShown)
 {
     const qbitmap* p = g_LoadSaveMgr.GetThumbnail();
@@ -131,6 +140,7 @@ s32 dlg_front_load_game_pc::Create(ui_user* pUser, ui_manager* pManager, const u
     g_LoadSaveMgr.Refresh();
     m_ShownCount = -1;
     m_LastSelection = -1;
+    m_bLocked = FALSE;
     RefillList();
     return Result;
 }
@@ -165,6 +175,17 @@ void dlg_front_load_game_pc::RefillList()
     }
 }
 
+// While a load is asked for its buttons cannot be chosen; a load that did
+// not happen gives them back (RefillList keeps Load and Delete locked
+// without saves), so the pointer can leave by Cancel as the keys by Back.
+void dlg_front_load_game_pc::LockButtons()
+{
+    m_bLocked = TRUE;
+    dlgpc_SetSelectable(m_pLoad, FALSE);
+    dlgpc_SetSelectable(m_pDelete, FALSE);
+    dlgpc_SetSelectable(m_pCancel, FALSE);
+}
+
 void dlg_front_load_game_pc::Leave()
 {
     if (m_bPaused)
@@ -191,9 +212,7 @@ void dlg_front_load_game_pc::OnAccept(ui_win* pTarget)
         dlg_PlaySound("OptionSelect");
         if (Selection >= 0)
             g_LoadSaveMgr.RequestLoad(Selection);
-        dlgpc_SetSelectable(m_pLoad, FALSE);
-        dlgpc_SetSelectable(m_pDelete, FALSE);
-        dlgpc_SetSelectable(m_pCancel, FALSE);
+        LockButtons();
     }
     else if (pTarget == m_pDelete)
     {
@@ -260,6 +279,12 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         RefillList();
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
     }
+    if (m_bLocked && savepc_RequestOver(*this))
+    {
+        m_bLocked = FALSE;
+        dlgpc_SetSelectable(m_pCancel, TRUE);
+        RefillList();
+    }
 }
 
 void dlg_front_load_game_pc::Render(s32 x, s32 y)
@@ -297,6 +322,7 @@ s32 dlg_save_game_pc::Create(ui_user* pUser, ui_manager* pManager, const ui_dial
     GotoControl(m_pQuickSave);
     g_LoadSaveMgr.Refresh();
     m_LastSelection = -1;
+    m_bLocked = FALSE;
     RefillList();
     return Result;
 }
@@ -318,13 +344,16 @@ void dlg_save_game_pc::RefillList()
     m_pList->SetSelection(0);
 }
 
-void dlg_save_game_pc::LockButtons()
+// While a save is asked for (and its overwrite question is open) the buttons
+// cannot be chosen; a save that did not happen (the overwrite declined, the
+// file not written) gives them back, so the pointer can leave by Cancel as
+// the keys by Back.
+void dlg_save_game_pc::LockButtons(qbool bOn)
 {
-    // Once a save is asked for the buttons stay locked for the screen's life,
-    // also after a declined overwrite (Back still leaves).
-    dlgpc_SetSelectable(m_pQuickSave, FALSE);
-    dlgpc_SetSelectable(m_pSave, FALSE);
-    dlgpc_SetSelectable(m_pCancel, FALSE);
+    m_bLocked = bOn;
+    dlgpc_SetSelectable(m_pQuickSave, !bOn);
+    dlgpc_SetSelectable(m_pSave, !bOn);
+    dlgpc_SetSelectable(m_pCancel, !bOn);
 }
 
 void dlg_save_game_pc::OnAccept(ui_win* pTarget)
@@ -336,7 +365,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
         dlg_PlaySound("OptionSelect");
         g_LoadSaveMgr.RequestSave(0, TRUE);
         save_pedestal_GetEntries().ReactivateCurrent();
-        LockButtons();
+        LockButtons(TRUE);
     }
     else if (pTarget == m_pSave)
     {
@@ -348,7 +377,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
         const s32 Slot = Selection == 0 ? g_LoadSaveMgr.GetSlotCount() : Selection - 1;
         g_LoadSaveMgr.RequestSave(Slot, FALSE);
         save_pedestal_GetEntries().ReactivateCurrent();
-        LockButtons();
+        LockButtons(TRUE);
     }
     else if (pTarget == m_pCancel)
     {
@@ -383,7 +412,10 @@ void dlg_save_game_pc::OnUpdate(ui_win*, f32)
     {
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         dlgpc_CloseAndResume(this);
+        return;
     }
+    if (m_bLocked && savepc_RequestOver(*this))
+        LockButtons(FALSE);
 }
 
 void dlg_save_game_pc::Render(s32 x, s32 y)

@@ -36,6 +36,7 @@ public:
 
 private:
     void Leave();
+    void LockButtons();
 
     ui_win* m_pFrame = nullptr;
     ui_win* m_pLoad = nullptr;
@@ -46,6 +47,7 @@ private:
     s32 m_LastSelection = -1;
     qbool m_bPaused = FALSE;
     qbool m_bHasPreview = FALSE;
+    qbool m_bLocked = FALSE;
 };
 
 class dlg_save_game_pc : public ui_dialog
@@ -69,7 +71,7 @@ public:
     qbool HasPreview() const { return m_bHasPreview; }
 
 private:
-    void LockButtons();
+    void LockButtons(qbool bOn);
 
     ui_win* m_pQuickSave = nullptr;
     ui_win* m_pSave = nullptr;
@@ -77,4 +79,5 @@ private:
     ui_listbox* m_pList = nullptr;
     s32 m_LastSelection = -1;
     qbool m_bHasPreview = FALSE;
+    qbool m_bLocked = FALSE;
 };

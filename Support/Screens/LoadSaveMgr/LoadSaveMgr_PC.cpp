@@ -339,6 +339,9 @@ void LoadSaveMgr::Refresh()
     m_State = LSM_STATE_IDLE;
     m_Answer = LSM_ANSWER_NONE;
     m_PendingSlot = -1;
+    // A box of an earlier screen went with it: the next question must not
+    // take the new screen (the top dialog) for that box and close it.
+    m_pMessageBox = nullptr;
 }
 
 qbool LoadSaveMgr::GetSlotInfo(s32 Index, save_slot* pOut) const

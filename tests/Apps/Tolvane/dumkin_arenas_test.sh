@@ -29,7 +29,8 @@ fight() {
 
 # The bridge troll. The player takes the sword and walks a few steps
 # ahead, into the sight of the troll, which stands facing his start (a
-# frame as he walks shows its heavy build): it sees him before he stops and
+# frame as he walks shows its heavy build), on guard since it heard him land
+# there: it sees him before he stops and
 # fights at once, comes and pounds the ground first (its first attack ever). He locks on and cuts at it every 25 frames (stick
 # a little forward, after it): each cut flinches it while it walks, looks or
 # taunts (its turns and blows go on through cuts) and fills its anger on the
@@ -43,7 +44,7 @@ fight() {
 # a third of its health: it jump smashes, four stalactites fall into the
 # arena, and its blows kill him. The frames round the stalactites' fall are
 # captured (program frames, as the sounds are counted). Back at his start
-# (frame 925) he backs toward the camera: it keeps the room's distance from
+# (frame 784) he backs toward the camera: it keeps the room's distance from
 # him (the restore at his return once dropped the room's camera tuning for
 # good, and the keys' camera came to 100, where he is see-through). The camera shows him
 # readably throughout and, locked on, follows him and the troll. Beside the
@@ -52,7 +53,17 @@ fight() {
 # Three more stand before it and cut at a flinch's pace, every 18, 20 and
 # 22 frames: flinching at each cut with its meter full, it still turns to
 # the arena's centre and charges (it once stood held in its turn, never
-# charging, its meter full).
+# charging, its meter full). A fifth runs past it into the north-west
+# corner and stands there, out of its sight: it hears where he ran, comes
+# and strikes him in the corner (it lost him while it pounded the ground,
+# out of its sight and hearing, and fought the spot where it lost him).
+# Beside them a short run of the cave (read with the cave's fight below).
+cave_cuts=""
+for f in 70 90 110 130; do
+    cave_cuts="$cave_cuts/$f:0,0,5/$((f + 2)):0,0"
+done
+run_level CaveStands Cave /frames 150 /input "0:0,0/5:0,0,31/7:0,0/10:0,0.5/60:0,0/62:0,0,16/64:0,0$cave_cuts"
+run_level BridgeCorner Bridge /frames 400 /input "0:0,0/5:0,0,46/11:0,0/20:0,0,47/320:0,0"
 run_level BridgeBack Bridge /frames 450 /input "0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/150:0,0,16/152:0,0/160:0,-1/440:0,0" \
     /camera "$work/BridgeBack/camera.txt"
 lockon="0:0,0/5:0,0,31/7:0,0/30:0,0.5/80:0,0/85:0,0,16/87:0,0"
@@ -88,9 +99,9 @@ check "BridgeBack: he locks on the troll" grep -q -E '^dumkin: frame [0-9]+: loc
 check "BridgeBack: backing away he stays in the picture, readably ($(camera_summary "$work/BridgeBack/out.txt"))" \
     camera_readable "$work/BridgeBack/out.txt" 400
 check "BridgeBack: the locked-on camera follows him" camera_follows_lock "$work/BridgeBack/camera.txt" 200
-idle=$(frame_of 'npc "BridgeTroll" state Idle -> ')
+idle=$(frame_of 'npc "BridgeTroll" state (Idle|Alert) -> ')
 woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
-check "Bridge: the troll leaves its idle (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
+check "Bridge: the troll leaves its idle or its guard (frame ${idle:-none}) for its fight (frame ${woke:-none})" \
     test -n "$idle" -a -n "$woke"
 stands=$(frame_of 'player stands at')
 check "Bridge: facing his start, it sees him as he walks in (frame ${woke:-none}, he stands at ${stands:-none})" \
@@ -112,7 +123,7 @@ won Bridge "$out" "$work/Bridge-cues.txt" BridgeTroll
 # the player's swings whoosh.
 heard "$work/Bridge-cues.txt" BridgeTroll_Roar BridgeTroll_Grunt StickSwingSwoosh
 play BridgeLoss Bridge 1100 "$bridge$(swings 252 427 25 0,0.3)/437:0,0/960:0,0,48/1000:0,0" /cues "$work/BridgeLoss-cues.txt" \
-    /shots "$(seq -s, 600 640)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
+    /shots "$(seq -s, 520 560)" /capture "$work/bridge-shot" /camera "$work/BridgeLoss-camera.txt"
 check "BridgeLoss: the camera never comes near enough to fade him, backing to it after his return too ($(camera_summary "$out"))" \
     camera_not_near "$out" 1000
 back=$(frame_of 'player back at ')
@@ -156,6 +167,14 @@ for step in 18 20 22; do
     check "Cuts$step: with its meter full it runs to the arena's centre and charges" \
         grep -q -E '^dumkin: animations by name from "goblinguardanims":.* RunToCenter( [A-Za-z_0-9]+)* ChargeAttack( |$)' "$out"
 done
+out="$work/BridgeCorner/out.txt"
+check "BridgeCorner: the run exits 0 (status $(cat "$work/BridgeCorner/status"))" \
+    test "$(cat "$work/BridgeCorner/status")" -eq 0
+woke=$(frame_of 'npc "BridgeTroll" state [A-Za-z]+ -> BridgeTrollAttack')
+corner=$(sed -n -E 's/^dumkin: frame ([0-9]+): player stands at -7[0-9]{2}\.[0-9] [-0-9.]+ 7[0-9]{2}\.[0-9]$/\1/p' "$out" | head -1)
+struck=$(struck_after "${corner:-999999}")
+check "BridgeCorner: it fights (frame ${woke:-none}), and strikes him where he stands in the north-west corner (frame ${corner:-none}, struck ${struck:-none})" \
+    test -n "$woke" -a -n "$corner" -a -n "$struck"
 # (The skeletons strike fewer times: the wight joins them and its blows
 # take his moments of grace too.)
 for pack in "Camp CampGuard[12] 3" "Crypt CryptMinion[01] 1"; do
@@ -260,18 +279,22 @@ fights_back() {
 }
 
 # The cave. The player takes the staff, walks to the room's middle and
-# stands swinging: the guardian hears him, turns to him and joins the fight
-# as its two rock badgers come at him and fall. Then he runs round the room
-# away from the guardian's bites (15 a bite: standing, he dies before the
-# call); the guardian stands up, calls its badgers and they are back 7 s
-# later and come at him again, while the ranged guardian shoots from its
-# corner.
+# stands swinging: the guardian, warned by its badgers as they see him,
+# turns to him and joins the fight as its two rock badgers come at him and
+# fall. Then he runs round the room away from the guardian's bites (15 a
+# bite: standing, he dies before the call); the guardian stands up, calls
+# its badgers and they are back 7 s later and come at him again, while the
+# ranged guardian shoots from its corner. The guardian fights him until he
+# falls, late in the run (it may go alert once he is dead).
 fight Cave 600 "0:0,0/5:0,0,25/7:0,0/10:0,0.5/90:0,0$(swings 100 260 20 0,0)/270:0.6,1/560:0,0" \
     /capture "$work/Cave.tga" /camera "$work/Cave-camera.txt"
 check "Cave: the camera never comes near enough to fade him ($(camera_summary "$out"))" camera_not_near "$out" 550
 fights_back Cave CaveGuardian CaveGuardianMinionAttack "CaveMinion[01]" RockBadgerAttack
-check "Cave: once fighting, the guardian never goes back to alert or idle" \
-    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"CaveGuardian\" state CaveGuardianMinionAttack -> (Idle|Alert)\$' '$out'"
+died=$(frame_of 'player dies ')
+calm=$(sed -n -E 's/^dumkin: frame ([0-9]+): npc "CaveGuardian" state CaveGuardianMinionAttack -> (Idle|Alert)$/\1/p' "$out" |
+    awk -v d="${died:-999999}" '$1 < d' | head -1)
+check "Cave: once fighting, the guardian never goes back to alert or idle while he lives (${calm:-never}, he died at ${died:-none})" \
+    test -z "$calm"
 meter=$(frame_of "hud character meter 5 shown, its picture loaded")
 check "Cave: the guardian's health meter shows (frame ${meter:-none})" test -n "$meter"
 ranged=$(frame_of 'npc "CaveRangedGuardian" state [A-Za-z]+ -> CaveGuardianRangedAttack')
@@ -282,6 +305,17 @@ played goblinguardanims GG_Shoot
 heard "$work/Cave-cues.txt" BadgerFlinchVox Goblin_Ruzgul_Guard_StepDirt
 npc_check Cave CaveGuardian "Idle Alert CaveGuardianMinionAttack"
 npc_check Cave CaveRangedGuardian "Idle Alert CaveGuardianRangedAttack"
+# The player of another cave walks in only a few steps, 4.6 m from the
+# guardian, and stands cutting at the badgers: the guardian, warned by them,
+# turns, sees him and comes to bite him (it stood alert facing him, out of
+# its sight, and went back to its idle).
+out="$work/CaveStands/out.txt"
+check "CaveStands: the run exits 0 (status $(cat "$work/CaveStands/status"))" test "$(cat "$work/CaveStands/status")" -eq 0
+woke=$(frame_of 'npc "CaveGuardian" state [A-Za-z]+ -> CaveGuardianMinionAttack')
+stands=$(frame_of 'player stands at 0\.0 1\.1 -161\.1')
+bitten=$(frame_of 'player hit by npc "CaveGuardian"')
+check "CaveStands: standing 4.6 m from it (frame ${stands:-none}) he sees the guardian join the fight (frame ${woke:-none}) and bite him (frame ${bitten:-none})" \
+    test -n "$stands" -a -n "$woke" -a -n "$bitten"
 
 # The crypt. The player takes the sword and cuts down the wight's two
 # minions as they come, then steps ahead: the wight notices him, fights,

@@ -20,7 +20,8 @@
 # its own key in the recording, and the combat music comes in without a click.
 # The hum the guard's death switches on is heard as a sound, never as music.
 # Without a lock the eye swings round him off a line the guard stands across,
-# and a camera lowered into the floor rises once its key is let go.
+# and a camera lowered into the floor rises once its key is let go. A player
+# the guard bites north-east of its posts is bitten there again and again.
 # A scaled sample's rival guards fight each other: blows hurt, one falls.
 # A guard's record that gives him 1e30 hit points is held to 100,000 as the
 # level loads, with a line naming the layer, the guard and the key.
@@ -371,11 +372,18 @@ check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot28
 # ground held the lowered eye at his feet (16 above them, looking up at him
 # past whatever stood there) for the rest of the fight; let go, it rises
 # back level with him and stays up.
+# Beside them a fourth run goes north-east of the posts: he runs north into
+# the guard's sight, turns a little left and runs on past its posts, where it
+# bites him and knocks him back north-east (near 340, 490), and he stands.
+# The ground there is on the guard's network: it comes and bites again and
+# again, never leaving its fight (off the network it ran back to its post
+# from beside him after the first bite and stood alert, never to bite again).
 past_input="0:0,0/5:0,1/10:0,1,25/12:0,1/80:0,0$(swings 101 391 10 0,0)"
 keys_input="0:0,0/5:0,0,47/10:0,0,47,25/12:0,0,47/80:0,0"
 run_rows "pastfight|/level Hamlet /frames 450 /input $(opening_skip "$past_input") /camera {W}/camera.txt" \
     "pastkeys|/level Hamlet /frames 450 /input $(opening_skip "$keys_input$(swings 101 391 10 0,0)") /camera {W}/camera.txt" \
-    "downkeys|/level Hamlet /frames 450 /input $(opening_skip "$keys_input/95:0,0,42/113:0,0$(swings 131 391 10 0,0)") /camera {W}/camera.txt"
+    "downkeys|/level Hamlet /frames 450 /input $(opening_skip "$keys_input/95:0,0,42/113:0,0$(swings 131 391 10 0,0)") /camera {W}/camera.txt" \
+    "northeast|/level Hamlet /frames 300 /input $(opening_skip "0:0,0/5:0,0,47/45:0,0/46:0,0,45/50:0,0/51:0,0,47/95:0,0")"
 for run in pastfight pastkeys downkeys; do
     check "$run: the run exits 0 (status $(cat "$work/$run/status"))" test "$(cat "$work/$run/status")" -eq 0
     check "$run: the camera shows him readably all the way ($(camera_summary "$work/$run/out.txt"))" \
@@ -389,6 +397,15 @@ done
 lowest=$(awk '$1 >= 135 { h = $5 - $13; if (m == "" || h < m) m = h } END { print m + 0 }' "$work/downkeys/camera.txt")
 check "downkeys: let go, the lowered eye rises off the floor and stays at least 50 above his feet (lowest $lowest)" \
     awk -v h="$lowest" 'BEGIN { exit !(h >= 50) }'
+ne="$work/northeast/out.txt"
+check "northeast: the run exits 0 (status $(cat "$work/northeast/status"))" test "$(cat "$work/northeast/status")" -eq 0
+grep -E "^dumkin: (frame [0-9]+: (npc \"$guard\" state|player (hit by|stands))|player at)" "$ne"
+fought=$(sed -n -E "s/^dumkin: frame ([0-9]+): npc \"$guard\" state Alert -> Attack$/\1/p" "$ne" | head -1)
+bites=$(grep -c -E "^dumkin: frame [0-9]+: player hit by npc \"$guard\"$" "$ne")
+check "northeast: the guard fights (frame ${fought:-none}) and bites him there again and again ($bites bites)" \
+    test -n "$fought" -a "$bites" -ge 3
+check "northeast: the guard never leaves its fight while he stands there" \
+    bash -c "! grep -q -E '^dumkin: frame [0-9]+: npc \"$guard\" state Attack -> ' '$ne'"
 
 # A scaled sample (--scale 4): every second copy of the guard joins a rival
 # side, and the copies standing near each other on the apron fight without

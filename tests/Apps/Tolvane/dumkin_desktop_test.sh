@@ -7,10 +7,17 @@
 # lit Options, the first Down returns to the entry the keys last reached
 # (New Game), and two more reach Quit, whose Yes ends the program with
 # status 0. The window's size is the device's, windowed and
-# full screen with fresh settings. The X server going away ends the program
-# at once with its figures and status 1. Another X client destroying the
-# window ends it within seconds with its line, its settings written and status 1.
-# Every wait is on the program's own report lines, with a time limit.
+# full screen with fresh settings. The save page at a pedestal by the
+# pointer: the overwrite question opens on No (a Return keeps the save), and
+# after No the page answers the pointer again (Save asks again, Cancel
+# resumes). The key binding page by keys alone: from Done the arrows reach
+# Next and Back; a waiting box that gets its own key stops waiting, so Down
+# moves on instead of being bound; a new key binds and Done writes it. The
+# X server going away ends the program at once with its figures and status 1.
+# Another X client destroying the window ends it within seconds with its line,
+# its settings written and status 1.
+# Every wait is on the program's own report lines, with a time limit; keys
+# after which nothing is reported come a second apart.
 # Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -164,6 +171,20 @@ ended down 60
 check "down: Yes ends the program (status $status)" test "$status" = 0
 check "down: no new game was started" bash -c "! grep -q 'front end state 6 -> 9' '$work/down/out.txt'"
 
+# A save made at the dream's pedestal for part 4, headless, while part 3
+# runs (nothing there waits on keys or the pointer, which a loaded machine
+# could slow): New (30); turn right to face the pedestal (40-47), run to it
+# (50-79), use it (85); Quick Save (95); the window's quit message (110).
+ped="$work/pedestal"
+mkdir -p "$ped/cfg" "$ped/share" "$ped/run"
+chmod 700 "$ped/run"
+(cd "$work/data" && SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME="$ped/cfg" XDG_DATA_HOME="$ped/share" \
+    XDG_RUNTIME_DIR="$ped/run" timeout 240 "$game" /frontend 5 /frames 250 \
+    /keys "0:/30:KBD_RETURN/32:/40:KBD_RIGHT/48:/50:KBD_UP/80:/85:KBD_RETURN/87:/95:KBD_RETURN/97:/110:EXIT" \
+    > "$ped/out.txt" 2> "$ped/err.txt"
+ echo $? > "$ped/status") &
+ped_pid=$!
+
 # 3. The window's size is the device's: windowed 640 x 480, and full screen
 # with fresh settings (no window manager makes the window the screen's size).
 # name | switches
@@ -182,7 +203,123 @@ for row in "windowed|/windowed /size 640 480" "fullscreen|"; do
     check "$name: Ctrl+C ends the program (status $status)" test "$status" = 0
 done
 
-# 4. The X server goes away under a level run: the program ends at once
+# 4. The save page by the pointer, at 1024 x 768: Continue brings the
+# pedestal's save back with the player at the pedestal; Return uses it. A
+# click chooses the save (502, 432), a click on Save (676, 300) asks "Save
+# over this game?" with No lit: Return answers No and the save stays. The
+# page answers the pointer again: Save asks again, a click on No (614, 432)
+# answers, a click on Cancel (676, 342) resumes the game.
+wait "$ped_pid"
+check "save: the pedestal's save is made (status $(cat "$ped/status"))" \
+    test "$(cat "$ped/status")" = 0 -a -f "$ped/share/The Dumkin Demo/Slumberfield - 1.dumkin"
+mkdir -p "$work/save/share"
+cp -r "$ped/share/The Dumkin Demo" "$work/save/share/"
+save_file="$work/save/share/The Dumkin Demo/Slumberfield - 1.dumkin"
+before=$(cksum < "$save_file")
+xdotool mousemove 1000 750 # off the menu's entries
+game save "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/save/cues.txt"
+out="$work/save/out.txt"
+check "save: the main menu opens" wait_for "$out" "front end state 5 -> 6" 180
+sleep 0.5
+key Up
+key Return
+check "save: Continue loads the dream" wait_for "$out" "^dumkin: first level frame" 120
+sleep 1 # the level's first frames, the slowest, go by
+key Return
+check "save: use at the pedestal opens the save page" wait_for "$out" "^dumkin: pause page IDS_BUY_SALE_SCREEN at" 30
+pointer 502 432
+xdotool click 1
+check "save: a click chooses the save" wait_for "$work/save/cues.txt" "Play OptionSelect$" 20 2
+pointer 676 300
+xdotool click 1
+check "save: Save asks first" wait_for "$out" "^dumkin: pause page IDS_MESSAGE at" 20
+key Return
+check "save: Return on the question (No lit) goes back to the page" \
+    wait_for "$out" "^dumkin: pause page IDS_BUY_SALE_SCREEN at" 20 2
+check "save: No keeps the save as it was" test "$(cksum < "$save_file")" = "$before"
+pointer 676 300
+xdotool click 1
+check "save: after No the page answers the pointer (Save asks again)" \
+    wait_for "$out" "^dumkin: pause page IDS_MESSAGE at" 20 2
+pointer 614 432
+xdotool click 1
+check "save: a click on No goes back to the page" wait_for "$out" "^dumkin: pause page IDS_BUY_SALE_SCREEN at" 20 3
+pointer 676 342
+xdotool click 1
+check "save: a click on Cancel resumes the game" wait_for "$out" "^dumkin: resumed at frame" 20
+check "save: the save is still as it was" test "$(cksum < "$save_file")" = "$before"
+kill -INT "$gpid"
+ended save 60
+check "save: Ctrl+C ends the program (status $status)" test "$status" = 0
+
+# 5. The key binding page by keys alone (fresh settings): Down to Options,
+# Return; Down three times to Controls, Return; Return on Keyboard. From
+# Done (page 1 of 6, where Back cannot be chosen): Up to Restore Defaults,
+# Up to Turn Left's box, Up to Step Right's, Right to its second box, Down
+# to Next; Return turns the page and Left reaches Back. Up four times to
+# Jump's box; Return: it waits; Space, its own key, ends the wait and Down
+# moves on to Attack's box (no binding). Return, X: Attack takes X; Down
+# five times to Done, Return writes the file.
+xdotool mousemove 1000 750
+game keys "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/keys/cues.txt"
+cues="$work/keys/cues.txt"
+check "keys: the main menu opens" wait_for "$work/keys/out.txt" "front end state 5 -> 6" 180
+sleep 0.5
+# step KEY SOUND WHAT: the key, then one more SOUND is heard (CursorMove: the
+# focus moved; OptionSelect: an accept).
+step() {
+    local n
+    n=$(grep -c "Play $2$" "$cues" 2> /dev/null)
+    key "$1"
+    check "keys: $3" wait_for "$cues" "Play $2$" 20 $((${n:-0} + 1))
+}
+step Down CursorMove "Down reaches Options"
+step Return OptionSelect "Return opens Options"
+# The options menu's moves are not heard: with no sound to wait on, its keys
+# come a second apart, so that a slow frame on a loaded machine cannot take
+# two of them as one press.
+for i in 1 2 3; do
+    sleep 1
+    key Down
+done
+sleep 1
+step Return OptionSelect "Return opens Controls"
+step Return OptionSelect "Return opens the keyboard page"
+step Up CursorMove "Up from Done reaches Restore Defaults"
+step Up CursorMove "Up reaches Turn Left's box (page 1 has no Back)"
+step Up CursorMove "Up reaches Step Right's box"
+step Right CursorMove "Right reaches Step Right's second box"
+step Down CursorMove "Down reaches Next"
+step Return OptionSelect "Return on Next turns the page"
+step Left CursorMove "Left from Next reaches Back"
+for row in Sneak Use Attack Jump; do step Up CursorMove "Up reaches $row's box"; done
+# bind KEY: a key for the waiting box, a second apart from the keys around
+# it (nothing is heard to wait on): the box waits for Return to be let go
+# before it takes a key (one pressed as Return comes up is not taken).
+bind() {
+    sleep 1
+    key "$1"
+    sleep 1
+}
+step Return OptionSelect "Return on Jump's box: it waits for a key"
+bind space
+step Down CursorMove "Space (its own key) ends the wait: Down moves on to Attack's box"
+step Return OptionSelect "Return on Attack's box: it waits for a key"
+bind x
+for row in Use Sneak Back "Restore Defaults" Done; do step Down CursorMove "Down reaches $row"; done
+step Return OptionSelect "Return on Done"
+kill -INT "$gpid"
+ended keys 60
+check "keys: Ctrl+C ends the program (status $status)" test "$status" = 0
+"$tool" controls dump "$work/keys/cfg/The Dumkin Demo/WembleControlSetup3.bin" > "$work/keys/controls.txt" 2>&1
+slot() { # SLOT: the input id a slot of the written file holds
+    awk -v s="$1" '$1 == s && NF == 2 { print $2 }' "$work/keys/controls.txt"
+}
+check "keys: Done wrote the bindings: Attack (slot 5) on X (202; got $(slot 5))" test "$(slot 5)" = 202
+check "keys: Jump (slot 1) kept Space (214; got $(slot 1))" test "$(slot 1)" = 214
+check "keys: Move Back (slot 48) kept Down (365; got $(slot 48))" test "$(slot 48)" = 365
+
+# 6. The X server goes away under a level run: the program ends at once
 # with its figures and status 1.
 start_x lost || { echo "FAILED: no second X server started"; exit 1; }
 game lost "$lost" /level Hamlet /frames 100000
@@ -210,4 +347,5 @@ check "gone: its settings are written" test -s "$work/gone/cfg/The Dumkin Demo/A
     -s "$work/gone/cfg/The Dumkin Demo/CameraSettings.bin"
 check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.txt"
 
-finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/lost/err.txt" "$work/gone/err.txt"
+finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/save/out.txt" "$work/save/cues.txt" \
+    "$work/keys/cues.txt" "$work/keys/controls.txt" "$work/lost/err.txt" "$work/gone/err.txt"

@@ -18,7 +18,9 @@
 # the Wilds comes back there from the load screen. The same save without its
 # record (as older builds wrote it) would come back in chapter 1's own level,
 # which lacks its objects: the load screen refuses it with its notice, and so
-# it does once the Wilds are gone from the game's data.
+# it does once the Wilds are gone from the game's data. With both saves, the
+# Wilds' the newer, the keys and a pad choose the older in the load
+# screen's list and load it: the hamlet comes back.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -208,6 +210,33 @@ again() {
 # Escape backs out to the main menu (110) and the run ends (140).
 load_keys="0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/50:KBD_RETURN/52:"
 refused_keys="$load_keys/80:KBD_RETURN/82:/110:KBD_ESCAPE/112:/140:EXIT"
+# set_save_time FILE SECONDS: the save time in a save's header (8 bytes,
+# little-endian, 40 bytes into the header after the length-prefixed name).
+set_save_time() {
+    local len
+    len=$(od -An -tu4 -N4 "$1" | tr -d ' ')
+    printf "$(printf '%016x' "$2" | sed -E 's/(..)(..)(..)(..)(..)(..)(..)(..)/\\x\8\\x\7\\x\6\\x\5\\x\4\\x\3\\x\2\\x\1/')" |
+        dd of="$1" bs=1 seek=$((4 + len + 1 + 40)) conv=notrunc status=none
+}
+# Both saves in one folder, the hamlet's a minute older than the Wilds'.
+mkdir -p "$work/both/cfg" "$work/both/share/The Dumkin Demo" "$work/both/run"
+chmod 700 "$work/both/run"
+cp "$work/hamlet/share/The Dumkin Demo"/* "$work/wilds/share/The Dumkin Demo"/* "$work/both/share/The Dumkin Demo/"
+save_time() { # FILE: the save time in a save's header, as the data tool reads it
+    "$tool" save dump --json "$1" | sed -n 's/^ *"save_time": \([0-9]*\),*$/\1/p'
+}
+wilds_time=$(save_time "$work/both/share/The Dumkin Demo/Wilds - 1.dumkin")
+set_save_time "$work/both/share/The Dumkin Demo/Hamlet - 1.dumkin" $((wilds_time - 60))
+# Its level record names the hamlet for the save of that time (a line
+# "<save time> <level>").
+echo "$((wilds_time - 60)) Hamlet" >> "$work/both/share/The Dumkin Demo/Hamlet - 1.level"
+# Main menu: down twice to Load, take it (30); the load screen's focus is on
+# Load: down three times to the list (40-48); the pad's button 2 takes the
+# list (54), its hat goes down to the older save (58), button 2 lets go
+# (62); up three times to Load (66-74), Return (80).
+older_keys="0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/40:KBD_DOWN/42:/44:KBD_DOWN/46:/48:KBD_DOWN/50:"
+older_keys="$older_keys/54:PC_BTN_2/56:/58:PC_POV_DOWN/60:/62:PC_BTN_2/64:/66:KBD_UP/68:/70:KBD_UP/72:/74:KBD_UP/76:"
+older_keys="$older_keys/80:KBD_RETURN/82:"
 # The Wilds' save as older builds wrote it: named after chapter 1, no record.
 mkdir -p "$work/old/cfg" "$work/old/share/The Dumkin Demo" "$work/old/run"
 chmod 700 "$work/old/run"
@@ -216,6 +245,7 @@ cp "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin" "$work/old/share/The Dum
 again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
 again wilds "$load_keys" load
 again old "$refused_keys" load
+again both "$older_keys" load
 # The load screen with the Wilds' save at three sizes (captured at 45, its
 # preview shown), each in a folder of its own with a copy of the save.
 sizes=("640 480" "800 600" "1024 768")
@@ -242,15 +272,26 @@ check "hamlet: Continue lands where he saved (saved at $(stood_at hamlet), lande
     test -n "$landed" -a "$landed" = "$(stood_at hamlet)"
 check "hamlet: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/hamlet/continue.err'"
 
-grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/wilds/load.txt"
-check "wilds: the load run exits 0 (status $(cat "$work/wilds/load.status"))" test "$(cat "$work/wilds/load.status")" -eq 0
-check "wilds: the load screen leaves for the save's level" grep -q -E '^dumkin: front end state 16 -> 10 at frame 50$' \
-    "$work/wilds/load.txt"
-check "wilds: the load screen's save comes back in the Wilds" grep -q '^dumkin: level "Wilds" loaded' "$work/wilds/load.txt"
-landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p' "$work/wilds/load.txt")
-check "wilds: it lands where he saved (saved at $(stood_at wilds), landed at ${landed:-?})" \
-    test -n "$landed" -a "$landed" = "$(stood_at wilds)"
-check "wilds: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/wilds/load.err'"
+# loaded NAME FRAME LEVEL SAVED: the run NAME's load screen left at FRAME
+# (Load) for LEVEL, where the save came back whole with the player where he
+# stood when the run SAVED made it.
+loaded() {
+    local out="$work/$1/load.txt" landed
+    grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$out"
+    check "$1: the load run exits 0 (status $(cat "$work/$1/load.status"))" test "$(cat "$work/$1/load.status")" -eq 0
+    check "$1: the load screen leaves for the save's level" grep -q -E "^dumkin: front end state 16 -> 10 at frame $2\$" \
+        "$out"
+    check "$1: the load screen's save comes back in $3" grep -q "^dumkin: level \"$3\" loaded" "$out"
+    landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p' "$out")
+    check "$1: it lands where he saved (saved at $(stood_at "$4"), landed at ${landed:-?})" \
+        test -n "$landed" -a "$landed" = "$(stood_at "$4")"
+    check "$1: every object of the save is in the level" bash -c "! grep -q 'COULD NOT FIND OBJECT' '$work/$1/load.err'"
+}
+loaded wilds 50 Wilds wilds
+check "both: the hamlet's save is the older" \
+    test "$(save_time "$work/both/share/The Dumkin Demo/Hamlet - 1.dumkin")" -lt "$wilds_time"
+# The older save chosen in the list: the hamlet's, not the Wilds' listed first.
+loaded both 80 Hamlet hamlet
 
 # The save's picture lies where the screen's controls put it: 200 x 150 at
 # (70, 85) of the screen's dialog, which sits 16 in from the 640 x 480

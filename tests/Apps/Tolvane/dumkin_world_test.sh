@@ -30,8 +30,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 fall="0:0,0/20:0,0,47/40:0,0/50:0,0,45/59:0,0/60:0,0,47/133:0,0/140:0,0,45/167:0,0/175:0,0,47/362:0,0"
 fall="$fall/370:0,0,45/397:0,0/400:0,0,47/406:0,0/410:0,0,45/437:0,0/440:0,0,47/470:0,0"
 # coals: north to the far wall, west along it, south over the edge of the hot
-# coals, whose row "Environmental" burns 4 and poisons (2 a tick).
-coals="0:0,0/10:0,1/115:0,0/125:0,0,45/152:0,0/155:0,0,47/183:0,0/186:0,0,45/213:0,0/216:0,0,47/260:0,0"
+# coals, whose row "Environmental" burns 4 and poisons (2 a tick). The guard
+# he runs past follows him along the wall (its ground) and bites him: he
+# turns south a little east of the crate north of the coals, which the
+# guard at his side would push him into.
+coals="0:0,0/10:0,1/115:0,0/125:0,0,45/152:0,0/155:0,0,47/183:0,0/186:0,0,45/212:0,0/215:0,0,47/259:0,0"
 # west: west to the chest's south side, use it; east a little, south with the
 # sword to the web, two swings, then on south through the cut web.
 west="0:0,0/20:0,0,45/47:0,0/50:0,0,47/95:0,0/100:0,0,45/109:0,0/115:0,0,8/117:0,0/125:0,0,45/134:0,0"

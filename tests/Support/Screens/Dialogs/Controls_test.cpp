@@ -57,7 +57,9 @@ protected:
                                        {"IDS_INPUT_KBD_UP", u"Up", u""},
                                        {"IDS_INPUT_PC_BTN_2", u"Button 2", u""},
                                        {"IDS_INPUT_PC_BTN_5", u"Button 5", u""},
-                                       {"IDS_INPUT_PC_LEFT_JOYSTICK", u"Left Stick", u""}},
+                                       {"IDS_INPUT_PC_LEFT_JOYSTICK", u"Left Stick", u""},
+                                       {"IDS_CONTROLS_PRESS_KEY", u"Press a key", u""},
+                                       {"IDS_CONTROLS_PRESS_BUTTON", u"Press a button", u""}},
                                       Error))
             << Error;
         ASSERT_TRUE(g_StringMgr.LoadTable("ui", Path.c_str()));
@@ -93,6 +95,18 @@ protected:
         uitest_input::Get().Held.erase(INPUT_KBD_RETURN);
         Pass();
         m_pMgr->Update(0.03f);
+    }
+    // A press as the game's frames meet it: the input pass sees it go down,
+    // and the screen's update of the next frame still reads its edge; then
+    // it is let go.
+    void Tap(s32 Id)
+    {
+        uitest_input::Get().Press(Id);
+        m_pMgr->ProcessInput(1.0f);
+        m_pMgr->Update(0.03f);
+        uitest_input::Get().NextFrame();
+        uitest_input::Get().Held.erase(Id);
+        Pass();
     }
     // One frame in which the input goes down (and is let go after).
     void Hit(s32 Id)
@@ -215,9 +229,9 @@ TEST_F(controls_screens, FocusSoundsAndTheBackInput)
 }
 
 // Keyboard captures: Jump (page 1) takes C from Toggle Ring (page 2), which
-// gets Space; the row's own input and its own secondary call no swap; a key
-// the "ui" table lacks shows "??"; the mouse axes and any key pressed while
-// the accept input is still held are never taken.
+// gets Space; its own secondary calls no swap; a key the "ui" table lacks
+// shows "??"; the mouse axes and any key pressed while the accept input is
+// still held are never taken.
 TEST_F(controls_screens, KeyboardCaptures)
 {
     dlg_controls_base* p = Open("frontend keyboard controls");
@@ -242,12 +256,10 @@ TEST_F(controls_screens, KeyboardCaptures)
     m_pMgr->Update(0.03f);
     EXPECT_TRUE(p->IsLatchSet());
 
-    // Mouse axes are not scanned; the row's own key changes nothing.
+    // Mouse axes are not scanned: the box still waits.
     Hit(INPUT_MOUSE_X_REL);
-    Hit(INPUT_KBD_SPACE);
-    EXPECT_EQ(p->GetRow(6).Primary, INPUT_KBD_SPACE);
-    EXPECT_FALSE(p->IsDirty());
     EXPECT_EQ(p->GetCaptureTarget(), Box(p, 6));
+    EXPECT_FALSE(p->IsDirty());
 
     Hit(INPUT_KBD_C);
     EXPECT_EQ(p->GetRow(6).Primary, INPUT_KBD_C);
@@ -274,6 +286,62 @@ TEST_F(controls_screens, KeyboardCaptures)
     EXPECT_EQ(p->GetRow(0).Primary, INPUT_KBD_W);
     EXPECT_EQ(p->GetRow(0).Secondary, INPUT_KBD_W);
     EXPECT_EQ(ctltest_Text(*Box(p, 0)->GetLabel()), "W");
+}
+
+// A box waiting for its input says so, and the first input ends the wait
+// whatever it does (binds, is the box's own, is refused by a fixed row): the
+// box shows its binding again, and the next arrow moves the focus down to
+// the next row's box and binds nothing.
+TEST_F(controls_screens, TheFirstInputEndsTheCaptureAndTheNextArrowMovesOn)
+{
+    struct row
+    {
+        const char* pName;
+        const char* pScreen;
+        s32 Page, Row;      // the box: its page and its row (primary column)
+        s32 Input;          // what is pressed while it waits
+        s32 Bound;          // the row's binding after it
+        const char* pShown; // its box's text after it
+        s32 Arrow;          // the arrow pressed next
+        const char* pPrompt;
+    };
+    const row Rows[] = {
+        {"keyboard, its own key", "frontend keyboard controls", 1, 6, INPUT_KBD_SPACE, INPUT_KBD_SPACE, "Space",
+         INPUT_KBD_DOWN, "Press a key"},
+        {"keyboard, a new key", "frontend keyboard controls", 1, 6, INPUT_KBD_C, INPUT_KBD_C, "C", INPUT_KBD_DOWN,
+         "Press a key"},
+        {"controller, a fixed row's stick", "frontend gamepad controls", 0, 1, INPUT_PC_STICK_X, INPUT_PC_BTN_2,
+         "Button 2", INPUT_PC_POV_DOWN, "Press a button"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        g_ControlMap.SetDefaults();
+        dlg_controls_base* p = Open(R.pScreen);
+        ASSERT_NE(p, nullptr);
+        for (s32 i = 0; i < R.Page; i++)
+            p->OnAccept(p->GetControl(dlg_controls_base::CONTROLS_ID_NEXT));
+        s32 ArrowBound = 0;
+        for (s32 i = 0; i < p->GetRowCount(); i++)
+            ArrowBound += (p->GetRow(i).Primary == R.Arrow) + (p->GetRow(i).Secondary == R.Arrow);
+        ui_win* pBox = Box(p, R.Row);
+        Choose(p, pBox);
+        ASSERT_EQ(p->GetCaptureTarget(), pBox);
+        EXPECT_EQ(ctltest_Text(*pBox->GetLabel()), R.pPrompt);
+        Tap(R.Input);
+        EXPECT_EQ(p->GetRow(R.Row).Primary, R.Bound);
+        EXPECT_EQ(p->GetCaptureTarget(), nullptr);
+        EXPECT_FALSE(pBox->GetFlag(WF_SELECTED));
+        EXPECT_EQ(ctltest_Text(*pBox->GetLabel()), R.pShown);
+        Tap(R.Arrow);
+        EXPECT_EQ(m_pUser->pFocus, Box(p, R.Row + 1)) << "the arrow moves on";
+        EXPECT_EQ(p->GetRow(R.Row).Primary, R.Bound) << "the arrow is not bound";
+        s32 ArrowBoundAfter = 0;
+        for (s32 i = 0; i < p->GetRowCount(); i++)
+            ArrowBoundAfter += (p->GetRow(i).Primary == R.Arrow) + (p->GetRow(i).Secondary == R.Arrow);
+        EXPECT_EQ(ArrowBoundAfter, ArrowBound);
+        dlg_CloseTop();
+    }
 }
 
 // The row table's swap is all or nothing: one fixed binding among the
@@ -335,6 +403,7 @@ TEST_F(controls_screens, GamepadCaptures)
     EXPECT_FALSE(p->IsDirty());
     EXPECT_EQ(ctltest_Text(*Box(p, 1)->GetLabel()), "Button 2");
     // Button 5 is Target's (row 5, page 1): it gets Jump's button 2.
+    Choose(p, Box(p, 1));
     Hit(INPUT_PC_BTN_5);
     EXPECT_EQ(p->GetRow(1).Primary, INPUT_PC_BTN_5);
     EXPECT_EQ(p->GetRow(5).Primary == INPUT_PC_BTN_2, Before[5].Primary == INPUT_PC_BTN_5);

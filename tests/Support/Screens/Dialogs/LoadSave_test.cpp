@@ -1,11 +1,13 @@
 // The save and load screens over a real save folder ($XDG_DATA_HOME in a
 // scratch folder) with saves the store itself writes, each with its
-// picture: empty lists, quick save, new save and declined overwrite, delete
-// and the rebuilt list, the way Back leaves, and a finished load (another
+// picture: empty lists, quick save, new save and declined overwrite (the
+// buttons back), the questions that open on No, delete and the rebuilt
+// list, a refused load, the way Back leaves, and a finished load (another
 // level, or the level in memory).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -192,8 +194,9 @@ TEST_F(save_screens, QuickSaveMakesTheFirstOrOverwritesTheNewest)
 }
 
 // Entry 0 makes a new save at once; a listed save asks first, and a declined
-// overwrite keeps the file and leaves the save buttons locked (Back leaves).
-TEST_F(save_screens, NewSaveAtOnceOverwriteAsksAndStaysLockedWhenDeclined)
+// overwrite keeps the file and gives the buttons back: the page answers the
+// pointer again, and its Cancel leaves as Back does.
+TEST_F(save_screens, NewSaveAtOnceOverwriteAsksAndDeclinedGivesTheButtonsBack)
 {
     WriteSave(100);
     dlg_save_game_pc* pSave = Open<dlg_save_game_pc>("save game pc", TRUE);
@@ -206,15 +209,24 @@ TEST_F(save_screens, NewSaveAtOnceOverwriteAsksAndStaysLockedWhenDeclined)
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_CONFIRM_OVERWRITE);
     dlg_mcmessage* pBox = Box();
     ASSERT_NE(pBox, nullptr);
+    EXPECT_FALSE(Selectable(pSave->GetCancelButton())) << "locked while the question is open";
     pBox->OnAccept(pBox->GetButton(1)); // No
     Step();
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pSave);
-    EXPECT_FALSE(Selectable(pSave->GetSaveButton()));
-    EXPECT_FALSE(Selectable(pSave->GetQuickSaveButton()));
-    EXPECT_FALSE(Selectable(pSave->GetCancelButton()));
+    EXPECT_TRUE(Selectable(pSave->GetSaveButton()));
+    EXPECT_TRUE(Selectable(pSave->GetQuickSaveButton()));
+    EXPECT_TRUE(Selectable(pSave->GetCancelButton()));
     EXPECT_EQ(SaveTimes(), std::vector<s64>{100});
-    pSave->OnBack(pSave);
+    // The pointer on Cancel finds it (a locked button would yield the page),
+    // and accepting it leaves.
+    const irect C = pSave->GetCancelButton()->GetPosition();
+    m_pMgr->SetCursorPos(m_pUser, pSave->GetPosition().l + (C.l + C.r) / 2, pSave->GetPosition().t + (C.t + C.b) / 2);
+    EXPECT_EQ(m_pUser->pFocus, pSave->GetCancelButton());
+    uitest_input::Get().Press(INPUT_KBD_RETURN);
+    Pass();
+    uitest_input::Get().Held.clear();
+    Pass();
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
     EXPECT_FALSE(g_GameState.IsPaused());
 
@@ -226,6 +238,79 @@ TEST_F(save_screens, NewSaveAtOnceOverwriteAsksAndStaysLockedWhenDeclined)
     EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0);
     g_LoadSaveMgr.Refresh();
     EXPECT_EQ(SaveTimes(), (std::vector<s64>{900, 100}));
+}
+
+// The store's questions destroy a save on yes, so they open on No: a Return
+// that follows the one that asked answers No and the save stays.
+TEST_F(save_screens, QuestionsThatDestroyASaveOpenOnNo)
+{
+    struct row
+    {
+        const char* pName;
+        bool bDelete; // the load screen's Delete, else the save screen's Save over a listed save
+        s32 State;    // the store's state while it asks
+    };
+    const row Rows[] = {
+        {"overwrite", false, LSM_STATE_CONFIRM_OVERWRITE},
+        {"delete", true, LSM_STATE_CONFIRM_DELETE},
+    };
+    WriteSave(100);
+    s_SaveTestClock = 900; // an overwrite would show as a later save
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        if (R.bDelete)
+        {
+            dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", FALSE);
+            ASSERT_NE(pLoad, nullptr);
+            pLoad->OnAccept(pLoad->GetDeleteButton());
+        }
+        else
+        {
+            dlg_save_game_pc* pSave = Open<dlg_save_game_pc>("save game pc", TRUE);
+            ASSERT_NE(pSave, nullptr);
+            pSave->GetList()->SetSelection(1);
+            pSave->OnAccept(pSave->GetSaveButton());
+        }
+        ASSERT_EQ(g_LoadSaveMgr.GetState(), R.State);
+        dlg_mcmessage* pBox = Box();
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_EQ(m_pUser->pFocus, pBox->GetButton(1)) << "No is lit";
+        uitest_input::Get().Press(INPUT_KBD_RETURN);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        Step();
+        EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+        EXPECT_EQ(SaveTimes(), std::vector<s64>{100}) << "the save is kept";
+        m_pMgr->EndAllDialogs(m_pUser);
+        if (g_GameState.IsPaused())
+            g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
+        m_pMgr->EnableUser(m_pUser, TRUE); // resuming the game leaves the UI's user off
+    }
+}
+
+// A load the store refuses (the file went since the list was made) shows
+// its notice; once it is answered the load screen's buttons come back.
+TEST_F(save_screens, ARefusedLoadGivesTheButtonsBack)
+{
+    WriteSave(100);
+    dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", FALSE);
+    ASSERT_NE(pLoad, nullptr);
+    char Path[1200];
+    ASSERT_TRUE(g_LoadSaveMgr.GetSlotPath(0, Path, sizeof(Path)));
+    ASSERT_EQ(std::remove(Path), 0);
+    pLoad->OnAccept(pLoad->GetLoadButton());
+    dlg_mcmessage* pBox = Box();
+    ASSERT_NE(pBox, nullptr) << "the notice";
+    Step();
+    EXPECT_FALSE(Selectable(pLoad->GetCancelButton())) << "locked while the notice is open";
+    pBox->OnAccept(pBox->GetButton(1));
+    Step();
+    EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pLoad);
+    EXPECT_TRUE(Selectable(pLoad->GetLoadButton()));
+    EXPECT_TRUE(Selectable(pLoad->GetDeleteButton()));
+    EXPECT_TRUE(Selectable(pLoad->GetCancelButton()));
 }
 
 // A confirmed delete removes the save and the list is rebuilt from the
