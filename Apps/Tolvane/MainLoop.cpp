@@ -62,9 +62,9 @@
 #include "q_string.h"
 #include "q_threads.h"
 
-// The name of the level being played; its first 8 characters name the
-// level's archive.
-static char s_LevelName[MAIN_LEVEL_NAME_SIZE];
+// The name of the level being played; its first GAME_LEVEL_ARCHIVE_CHARS
+// characters name the level's archive.
+static char s_LevelName[GAME_LEVEL_NAME_SIZE];
 
 // The time of the previous frame's cap point, on the application timer.
 static f32 s_LastFrameMs = 0.0f;
@@ -641,7 +641,7 @@ s32 LoadLevel()
     g_App.bInLevel = TRUE;
     g_NPCDrawDistance = 10000.0f;
 
-    s_LevelName[8] = 0;
+    s_LevelName[GAME_LEVEL_ARCHIVE_CHARS] = 0;
     qmem_scope MemScope(qfs("LoadLevel \"%s\"", s_LevelName));
 
     // The level name becomes the level folder and the archive name: a name
@@ -881,7 +881,7 @@ bool RunFrontEnd()
     g_AudioMgr.Update(0.25f);
     g_FrontEndMgr.UnloadTextBoxTexture();
 
-    char Level[MAIN_LEVEL_NAME_SIZE];
+    char Level[GAME_LEVEL_NAME_SIZE];
     g_FrontEndMgr.GetLevelToLoad(Level, sizeof(Level));
     SetResourcePaths(Level);
 
@@ -940,7 +940,7 @@ void AppMain()
             {
                 g_FrontEndMgr.SetCurrentChapter(g_FrontEndMgr.GetSaveChapter());
                 g_FrontEndMgr.TakeSaveLevel();
-                char Level[MAIN_LEVEL_NAME_SIZE];
+                char Level[GAME_LEVEL_NAME_SIZE];
                 g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
                 SetResourcePaths(Level);
                 g_PauseMgr.UpdateSummaryStats();
@@ -957,13 +957,7 @@ void AppMain()
         if (bLoaded)
         {
             if (g_FrontEndMgr.IsLoadingSave())
-            {
-                g_GameState.SetRestorePending(TRUE);
-                g_FrontEndMgr.SetLoadingSave(FALSE);
-                g_FrontEndMgr.SetSaveChapter(-1);
-                g_GameState.SetSaveLevel("");
-                g_FrontEndMgr.SetSkipLevelLoad(FALSE);
-            }
+                g_FrontEndMgr.EndSaveHandOver();
             g_ObjMgr.DumpMemoryStats();
             RunLevel();
             if (!g_Main.bDemo)
@@ -973,7 +967,7 @@ void AppMain()
         {
             // The front end names the level in a box over the main menu
             // rather than asking for the same level again.
-            char Level[MAIN_LEVEL_NAME_SIZE];
+            char Level[GAME_LEVEL_NAME_SIZE];
             g_FrontEndMgr.GetChapterLevelName(Level, sizeof(Level));
             q_DebugMsg("AppMain: the level \"%s\" could not be opened\n", Level);
             g_FrontEndMgr.OnLevelExit();

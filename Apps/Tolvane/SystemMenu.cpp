@@ -27,6 +27,7 @@
 #include "Support/World/LoadTrigger/LoadTrigger.h"
 #include "Support/World/MusicLogic/MusicLogic.h"
 #include "Support/Characters/Wemble/Wemble.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Render/UI/UIManager.h"
@@ -358,7 +359,8 @@ struct sysmenu_loadout
     s8 Levels[6];
 };
 
-const sysmenu_loadout s_SysMenuLoadouts[12] = {
+// One loadout a chapter, in chapter order.
+const sysmenu_loadout s_SysMenuLoadouts[GAME_CHAPTER_COUNT] = {
     {"Ch00_SlumberField Combat", {3, 3, 3, 3, 3, 3}}, {"Ch01_Quillstead Combat", {1, 1, 0, 0, 0, 1}},
     {"Ch02_SpitSupper Combat", {1, 1, 0, 0, 0, 1}},   {"Ch2a_Cragpit Combat", {1, 1, 0, 0, 0, 1}},
     {"Ch04_Upcliff Combat", {2, 1, 0, 1, 1, 1}},      {"Ch05_Glintfall Combat", {2, 1, 0, 2, 1, 1}},
@@ -369,7 +371,7 @@ const sysmenu_loadout s_SysMenuLoadouts[12] = {
 
 s32 sysmenu_Loadout(s32 Index)
 {
-    if (Index < 0 || Index >= 12)
+    if (Index < 0 || Index >= GAME_CHAPTER_COUNT)
         return 0;
     const sysmenu_loadout& L = s_SysMenuLoadouts[Index];
     for (s32 Skill = 0; Skill < 6; Skill++)
@@ -501,7 +503,7 @@ void sysmenu_BuildFull()
     SysMenu_AddItem("!!!CollisionScanWorld!!!", sysmenu_Nothing, 0, FALSE);
     SysMenu_AddItem("SPEED: Increase", sysmenu_Speed, 0, FALSE);
     SysMenu_AddItem("SPEED: Decrease", sysmenu_Speed, 1, FALSE);
-    for (s32 i = 0; i < 12; i++)
+    for (s32 i = 0; i < GAME_CHAPTER_COUNT; i++)
         SysMenu_AddItem(s_SysMenuLoadouts[i].pName, sysmenu_Loadout, i, FALSE);
     sysmenu_AddTeleports();
     SysMenu_AddItem("Allow HUD in Screenshots", sysmenu_Toggle, SYSTOGGLE_CAPTURE_OVERLAYS, TRUE);

@@ -190,7 +190,7 @@ int chapter_Check(int argc, char** argv)
             Languages.push_back(E.path());
     chapter_problems P;
     s32 Found = 0;
-    for (s32 Chapter = 0; Chapter < FE_CHAPTER_COUNT; Chapter++)
+    for (s32 Chapter = 0; Chapter < GAME_CHAPTER_COUNT; Chapter++)
     {
         const fs::path LevelDir = Root / "Levels" / frontend_GetChapterLevel(Chapter);
         if (!fs::is_directory(LevelDir, Ec))

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/TextOut.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "audiopkg_writer.h"
 #include "dfs_writer.h"
 #include "level_fixture.h"
@@ -449,7 +450,7 @@ bool sample_LevelArchive(const fs::path& Root, const std::string& Level)
             LevelFiles.push_back({std::string("Levels\\") + pLevel + "\\" + Rel, E.path()});
         }
     std::sort(LevelFiles.begin(), LevelFiles.end());
-    return sample_Archive(Root, std::string(pLevel).substr(0, 8).c_str(), LevelFiles);
+    return sample_Archive(Root, std::string(pLevel).substr(0, GAME_LEVEL_ARCHIVE_CHARS).c_str(), LevelFiles);
 }
 
 namespace

@@ -97,7 +97,8 @@ bool sample_StartLevel(const std::filesystem::path& Root, const std::string& Nam
 // level's first layer as a volume round everything the level places, so the
 // chase camera keeps its distance from him all over the level.
 void sample_AddCameraModifier(level_fixture& Level);
-// Writes the archive of Root/Levels/Name under the name's first eight letters.
+// Writes the archive of Root/Levels/Name under the name's first
+// GAME_LEVEL_ARCHIVE_CHARS letters, as the level load mounts it.
 bool sample_LevelArchive(const std::filesystem::path& Root, const std::string& Name);
 // The story levels of tools/lib/level_story (each started as above) with
 // their chapters' information files in "common/strings" for ENG and FRE,

@@ -151,19 +151,19 @@ bool story_DreamItems(const std::string& LevelDir, u64& Next, level_story& Out, 
 const std::vector<level_story_info>& level_StoryLevels()
 {
     static const std::vector<level_story_info> s_Levels = {
-        {"Ch00_SlumberField", "Ch00_Slu", 0, {0, 0, -650}, "Ch00_SlumberField", 0},
-        {"Ch01_Quillstead", "Ch01_Qui", 1, {0, 0, -650}, "Ch01_Quillstead", 1},
-        {"Ch02_SpitSupper", "Ch02_Spi", 2, {0, 0, -650}, "Ch02_SpitSupper", 2},
-        {"Ch02a_Cragpit", "Ch02a_Cr", 3, {0, 0, -650}, "Ch02a_Cragpit", 3},
-        {"Ch4_Upcliff", "Ch4_Upcl", 4, {0, 0, -650}, "Ch4_Upcliff", 4},
-        {"Ch05_Glintfall", "Ch05_Gli", 5, {0, 0, -650}, "Ch05_Glintfall", 5},
-        {"Gloamwald", "Gloamwal", 6, {0, 0, -650}, "CH06: Gloamwald", 6},
-        {"CH06a_SpiderBoss", "CH06a_Sp", 6, {0, 0, -650}, "CH06a_SpiderBoss", 12},
-        {"Ch07_CasksAdrift", "Ch07_Cas", 7, {0, 0, -650}, "Ch07_CasksAdrift", 7},
-        {"Ch08_Fennport", "Ch08_Fen", 8, {0, 0, -650}, "CH08_Fennport", 8},
-        {"Ch09_Varnox", "Ch09_Var", 9, {0, 0, -650}, "Ch09_Varnox", 9},
-        {"Ch10_Cinder_Crag", "Ch10_Cin", 10, {0, 0, -650}, "Ch10_Cinder_Crag", 10},
-        {"Ch11_StormBreak", "Ch11_Sto", 11, {0, 0, -650}, "Ch11_StormBreak", 11},
+        {"Ch00_SlumberField", 0, {0, 0, -650}, "Ch00_SlumberField", 0},
+        {"Ch01_Quillstead", 1, {0, 0, -650}, "Ch01_Quillstead", 1},
+        {"Ch02_SpitSupper", 2, {0, 0, -650}, "Ch02_SpitSupper", 2},
+        {"Ch02a_Cragpit", 3, {0, 0, -650}, "Ch02a_Cragpit", 3},
+        {"Ch4_Upcliff", 4, {0, 0, -650}, "Ch4_Upcliff", 4},
+        {"Ch05_Glintfall", 5, {0, 0, -650}, "Ch05_Glintfall", 5},
+        {"Gloamwald", 6, {0, 0, -650}, "CH06: Gloamwald", 6},
+        {"CH06a_SpiderBoss", 6, {0, 0, -650}, "CH06a_SpiderBoss", 12},
+        {"Ch07_CasksAdrift", 7, {0, 0, -650}, "Ch07_CasksAdrift", 7},
+        {"Ch08_Fennport", 8, {0, 0, -650}, "CH08_Fennport", 8},
+        {"Ch09_Varnox", 9, {0, 0, -650}, "Ch09_Varnox", 9},
+        {"Ch10_Cinder_Crag", 10, {0, 0, -650}, "Ch10_Cinder_Crag", 10},
+        {"Ch11_StormBreak", 11, {0, 0, -650}, "Ch11_StormBreak", 11},
     };
     return s_Levels;
 }

@@ -18,7 +18,6 @@
 struct level_story_info
 {
     std::string Name;    // the level's folder, as the front end's chapter table names it ("Gloamwald")
-    std::string Archive; // the level's archive: the name's first eight letters
     s32 Chapter = 0;     // its row of the front end's chapter table
     std::array<f64, 3> Start = {0, 0, 0};
     std::string LevelName; // the globals' LevelName: the level table's key ("CH06: Gloamwald")

@@ -1,13 +1,13 @@
 // The application's small shared facts that its automated-run harness reads
-// too: the size of a level name, the frame-time buckets and a bounded copy of
-// a text. Kept here, below the application shell, so the harness needs no
-// header of the shell.
+// too: the frame-time buckets and a bounded copy of a text (the size of a
+// level name is the game's, GameLimits.h). Kept here, below the application
+// shell, so the harness needs no header of the shell.
 #pragma once
 
+#include "Support/Base/GameState/GameLimits.h"
 #include "q_plus.h"
 #include "q_types.h"
 
-constexpr s32 MAIN_LEVEL_NAME_SIZE = 256;
 constexpr s32 MAIN_FRAME_HISTOGRAM = 9; // frame-time buckets of 60 Hz periods, 0..8
 
 // The histogram bucket of a frame time: the number of 60 Hz periods it took,

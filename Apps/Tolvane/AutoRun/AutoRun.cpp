@@ -74,7 +74,7 @@ constexpr s32 AUTORUN_OPENING_FRAMES = 10;
 struct autorun_state
 {
     char DataRoot[1024] = {};
-    char Level[MAIN_LEVEL_NAME_SIZE] = {};
+    char Level[GAME_LEVEL_NAME_SIZE] = {};
     s32 FrameLimit = 0;      // level frames per level run; 0 none
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
     bool bSaveTest = false;
@@ -93,9 +93,9 @@ struct autorun_state
     f32 AppInitMs = 0.0f;
     qtimer LoadTimer;
     f32 LoadMs[4] = {};
-    char LoadName[4][MAIN_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
+    char LoadName[4][GAME_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
     s32 LoadCount = 0;
-    char LoadedLevel[MAIN_LEVEL_NAME_SIZE] = {};
+    char LoadedLevel[GAME_LEVEL_NAME_SIZE] = {};
 
     // The current level run.
     s32 RunIndex = 0;        // 0 first run, 1 after the reload
@@ -1340,7 +1340,7 @@ void autorun_OnLoadLevelEnd(s32 Result)
     if (s_Run.LoadCount < 4)
     {
         s_Run.LoadMs[s_Run.LoadCount] = Ms;
-        q_strncpy(s_Run.LoadName[s_Run.LoadCount], s_Run.LoadedLevel, MAIN_LEVEL_NAME_SIZE - 1);
+        q_strncpy(s_Run.LoadName[s_Run.LoadCount], s_Run.LoadedLevel, GAME_LEVEL_NAME_SIZE - 1);
     }
     s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);

@@ -43,6 +43,7 @@ struct autorun_events
     bool bStarted = false;
     std::vector<bool> LayerActive;
     guid Pedestal = 0;
+    guid ActivePedestal = 0; // the one showing the active effect (none at the start)
     std::vector<guid> Marked; // objects a marker stood over
     f32 Level = 0.0f;
     bool bQuestNotice = false;
@@ -191,6 +192,17 @@ bool autorunev_Line()
     }
     return true;
 }
+
+// A pedestal that became the used or the active one, when it names one: its line.
+void autorunev_PedestalLine(s32 Frame, guid Was, guid Now, const char* pWhat)
+{
+    if (Now == Was || !Now)
+        return;
+    char Name[64];
+    autorunev_Name(Now, Name, sizeof(Name));
+    if (autorunev_Line())
+        printf("dumkin: frame %d: save pedestal \"%s\" %s\n", Frame, Name, pWhat);
+}
 } // namespace
 
 void autorun_BeginLevelEvents()
@@ -257,14 +269,15 @@ void autorun_WatchEvents(s32 Frame)
         E.LayerActive[i] = bActive;
     }
     const guid Pedestal = save_pedestal::GetCurrentGuid();
-    if (Pedestal != E.Pedestal && Pedestal)
-    {
-        char Name[64];
-        autorunev_Name(Pedestal, Name, sizeof(Name));
-        if (autorunev_Line())
-            printf("dumkin: frame %d: save pedestal \"%s\" used\n", Frame, Name);
-    }
+    autorunev_PedestalLine(Frame, E.Pedestal, Pedestal, "used");
     E.Pedestal = Pedestal;
+    // The pedestal showing the active effect: the one saved at (the save page
+    // reactivates it) or, once a save is restored, the one it names (the
+    // level's Load activates it, in the level's first steps, so the start
+    // does not count as seen).
+    const guid Active = save_pedestal_GetActiveGuid();
+    autorunev_PedestalLine(Frame, E.ActivePedestal, Active, "active");
+    E.ActivePedestal = Active;
     for (s32 i = 0; i < HUD_MARKER_SLOTS; i++)
     {
         const hud_marker& M = g_Hud.GetMarker(i);

@@ -4,13 +4,15 @@
 // front end and the level loader). Plain values only: it sits below every
 // library, so the player, the camera and the renderer read them without
 // linking a screen. The front end (Support/Screens/Dialogs/FrontEnd.h) and the
-// pause manager own the behaviour that changes them. Main thread only.
+// pause manager own the behaviour that changes them. The save hand-over is
+// only stored here: every caller names it by the front end's entry points
+// (FrontEnd_Mgr::IsLoadingSave and its kin). Main thread only.
 #pragma once
 
+#include "Support/Base/GameState/GameLimits.h"
 #include "q_types.h"
 
 constexpr s32 GAME_LANGUAGE_SIZE = 128;
-constexpr s32 GAME_LEVEL_NAME_SIZE = 256;
 
 class game_state
 {
@@ -40,8 +42,9 @@ public:
     qbool m_bQuitToTitle = FALSE; // the level is left for the title screen
 
     // ---- the save hand-over: a save being loaded, its chapter, the level it
-    // comes back in, whether that level is already the loaded one, and the
-    // request that the logic manager restore the state read at its next step ----
+    // comes back in, whether that level is already the loaded one (read and
+    // set through FrontEnd_Mgr's entry points), and the request that the
+    // logic manager restore the state read at its next step ----
     qbool m_bLoadingSave = FALSE;
     s32 m_SaveChapter = -1;
     char m_SaveLevel[GAME_LEVEL_NAME_SIZE] = ""; // "": its chapter's level
@@ -57,21 +60,12 @@ public:
     const char* GetLevelName() const { return m_LevelName; }
     void SetLevelName(const char* pName) { CopyName(m_LevelName, pName); }
     qbool IsOutsideStory() const { return m_bOutsideStory; }
-    qbool IsLoadingSave() const { return m_bLoadingSave; }
-    void SetLoadingSave(qbool bLoading) { m_bLoadingSave = bLoading; }
-    s32 GetSaveChapter() const { return m_SaveChapter; }
-    void SetSaveChapter(s32 Chapter) { m_SaveChapter = Chapter; }
-    const char* GetSaveLevel() const { return m_SaveLevel; }
-    void SetSaveLevel(const char* pName) { CopyName(m_SaveLevel, pName); }
-    qbool GetSkipLevelLoad() const { return m_bSkipLevelLoad; }
-    void SetSkipLevelLoad(qbool bSkip) { m_bSkipLevelLoad = bSkip; }
     qbool IsRestorePending() const { return m_bRestorePending; }
     void SetRestorePending(qbool bPending) { m_bRestorePending = bPending; }
     qbool IsNewGame() const { return m_bNewGame; }
     qbool GetQuitToTitle() const { return m_bQuitToTitle; }
     qbool IsPaused() const { return m_bPaused; }
 
-private:
     // A level name, cut to fit (NULL empties it).
     static void CopyName(char (&Dst)[GAME_LEVEL_NAME_SIZE], const char* pSrc)
     {

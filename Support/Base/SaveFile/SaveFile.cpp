@@ -24,7 +24,7 @@
 
 namespace
 {
-const char* const s_SaveChapterNames[SAVE_CHAPTER_COUNT] = {
+const char* const s_SaveChapterNames[GAME_CHAPTER_COUNT] = {
     "Slumberfield", "Quillstead", "Spit Supper", "Crag Pit",   "Upcliff",     "Glintfall",
     "Gloamwald",    "Casks Adrift", "Fenn Port", "Varnox", "Cinder Crag", "Storm Break"};
 
@@ -49,7 +49,7 @@ void savefile_CopyCut(char* pDst, s32 DstSize, const char* pSrc, s32 SrcLen)
 
 const char* savefile_GetChapterName(s32 Chapter)
 {
-    if (Chapter < 0 || Chapter >= SAVE_CHAPTER_COUNT)
+    if (Chapter < 0 || Chapter >= GAME_CHAPTER_COUNT)
         return "";
     return s_SaveChapterNames[Chapter];
 }
@@ -205,10 +205,10 @@ bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_f
     save_file_head Head;
     if (!savefile_Parse(pData, Size, pWhere, &Head))
         return false;
-    if (Head.Header.Chapter < 0 || Head.Header.Chapter >= SAVE_CHAPTER_COUNT)
+    if (Head.Header.Chapter < 0 || Head.Header.Chapter >= GAME_CHAPTER_COUNT)
     {
         q_DebugMsg("LoadSaveMgr: %s: chapter %d outside 0..%d\n", pWhere ? pWhere : "(memory)", Head.Header.Chapter,
-                   SAVE_CHAPTER_COUNT - 1);
+                   GAME_CHAPTER_COUNT - 1);
         return false;
     }
     if (pOut)
@@ -266,9 +266,9 @@ bool savefile_FindSideLine(const u8* pData, s32 Size, s64 Time, const char** ppT
 // A level name the record may hold: a plain name, printable, with room.
 bool savefile_IsLevelName(const char* pText, s32 Length)
 {
-    if (Length <= 0 || Length >= SAVE_LEVEL_NAME_SIZE)
+    if (Length <= 0 || Length >= GAME_LEVEL_NAME_SIZE)
         return false;
-    char Name[SAVE_LEVEL_NAME_SIZE];
+    char Name[GAME_LEVEL_NAME_SIZE];
     for (s32 i = 0; i < Length; i++)
     {
         if (static_cast<u8>(pText[i]) < 0x20 || pText[i] == 0x7F)

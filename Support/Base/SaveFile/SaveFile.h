@@ -3,9 +3,9 @@
 // never leave a half-written file behind. Plain functions; any thread.
 #pragma once
 
+#include "Support/Base/GameState/GameLimits.h"
 #include "q_types.h"
 
-constexpr s32 SAVE_CHAPTER_COUNT = 12;
 constexpr s32 SAVE_FILE_NAME_SIZE = 32;    // slot field, terminator included
 constexpr s32 SAVE_DISPLAY_NAME_SIZE = 64; // slot field, terminator included
 constexpr s32 SAVE_HEADER_BYTES = 48;
@@ -101,7 +101,6 @@ bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_f
 // record never names a level for a save it does not belong to. A save
 // without a record, or without its line there, comes back in its
 // chapter's level, as every save did before the record existed.
-constexpr s32 SAVE_LEVEL_NAME_SIZE = 256;
 constexpr s32 SAVE_SIDE_MAX_BYTES = 4096;
 
 constexpr const char* SAVE_SIDE_EXTENSION = ".level";

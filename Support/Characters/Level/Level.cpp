@@ -102,7 +102,7 @@ void level::Load(bitstream& BS)
         q_DebugMsg("level::Load: the saved state ends before the level's save pedestal\n");
         return;
     }
-    save_pedestal_ActivateByGuid(Pedestal);
+    save_pedestal_GetEntries().ActivateByGuid(Pedestal);
 }
 
 object* level::LockByName(guid& Guid, const char* pName, qbool bEvenIfDeactivated)

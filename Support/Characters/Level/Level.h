@@ -6,6 +6,7 @@
 // The level cycle owns the one level object; main thread only.
 #pragma once
 
+#include "Support/Base/GameState/GameLimits.h"
 #include "q_array.h"
 #include "q_string.h"
 #include "q_types.h"
@@ -15,7 +16,6 @@ class bitstream;
 class object;
 class level;
 
-constexpr s32 LEVEL_NAME_SIZE = 256;
 constexpr s32 LEVEL_MAX_DIALOGUE = 2;
 
 // One row of the level table: what a level class loads when it starts and
@@ -117,7 +117,7 @@ protected:
     void KillFromRow();
     void PreloadFromRow(); // the row's preloads; they stay until the level's resources go
 
-    char m_Name[LEVEL_NAME_SIZE]; // each level class copies its name here in Init
+    char m_Name[GAME_LEVEL_NAME_SIZE]; // each level class copies its name here in Init
     s32 m_RespawnAtSafePoint;     // 32-bit flag, 0 for a new level
     const level_row* m_pRow;      // NULL for a level made without a row
 

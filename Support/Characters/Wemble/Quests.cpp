@@ -9,6 +9,7 @@
 #include "Support/Characters/Wemble/Inventory.h"
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "q_debug.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // By chapter 0..11; a chapter outside the table uses chapter 2's files.
-const char* const s_QuestStems[12] = {
+const char* const s_QuestStems[GAME_CHAPTER_COUNT] = {
     "CH_01_Quillstead", "CH_01_Quillstead", "CH_02_SpitSupper", "CH_02a_Cragpit",
     "CH_04_Upcliff",    "CH_05_Glintfall",  "CH_06_Gloamwald",  "CH_07_CasksAdrift",
     "CH_08_Fennport",   "CH_09_Varnox",     "CH_10_Cinder_Crag", "CH_11_StormBreak",
@@ -100,8 +101,7 @@ bool wembleInventory::ReadQuestFile(const char* pPath, qarray<qstring>& List)
 
 const char* wembleinv_QuestStem(s32 Chapter)
 {
-    return Chapter >= 0 && Chapter < s32(sizeof(s_QuestStems) / sizeof(s_QuestStems[0])) ? s_QuestStems[Chapter]
-                                                                                        : nullptr;
+    return Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT ? s_QuestStems[Chapter] : nullptr;
 }
 
 void wembleInventory::ClearQuestData()

@@ -13,6 +13,7 @@ class object;
 
 constexpr guid PLAYER_GUID = 0xABCABCABCABCABC0ull; // the player's fixed GUID
 constexpr u32 WEMBLE_ATTR = 0x04000262;             // the player's attribute bits
+static_assert((WEMBLE_ATTR & OBJECT_ATTR_CHARACTERS) == OBJECT_ATTR_PLAYER, "the player carries the player bit alone");
 // A new player object for a type record (the program's, or a test fixture's own).
 object* wemble_New();
 

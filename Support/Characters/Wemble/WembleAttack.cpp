@@ -374,7 +374,7 @@ vector3 wemble::StoneAimPoint()
     const wemble_objects& O = wembleobjects_Get();
     f32 BestScore = 0.0f;
     vector3 Best = P + f * (0.5f * R);
-    const s32 Set = g_ObjMgr.SelectBBox(0x1010, Box);
+    const s32 Set = g_ObjMgr.SelectBBox(OBJECT_ATTR_NPC | 0x1000, Box); // NPCs and rigid instances
     selset_BeginIterate(Set);
     guid g = 0;
     while (selset_GetNext(Set, &g))

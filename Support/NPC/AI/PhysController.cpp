@@ -539,7 +539,7 @@ void PhysController::ChangePhysState()
         case NPCANIM_FLINCH_FORWARD:
         case NPCANIM_STRONG_FLINCH:
         case NPCANIM_FLINCH_FLINCH: bRestart = FALSE; break;
-        case NPCANIM_SHOVE: g_ObjMgr.ApplyPain(Self, &Pos, 250.0f, 0.0f, 0.0f, 400, 0x50, 0, -1, 0); break;
+        case NPCANIM_SHOVE: g_ObjMgr.ApplyPain(Self, &Pos, 250.0f, 0.0f, 0.0f, 400, OBJECT_ATTR_CHARACTERS, 0, -1, 0); break;
         case NPCANIM_ATTACK:
             phys_SendToTypes({NPC_TYPE_ID, WEMBLE_TYPE}, 2, Self, pOwner ? pOwner->GetTargetGuid() : 0, 1);
             break;

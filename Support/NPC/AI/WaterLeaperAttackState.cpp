@@ -18,7 +18,6 @@ constexpr f32 LEAPERSTATE_DEFAULT_IDLE_RADIUS = 500.0f;
 constexpr f32 LEAPERSTATE_DEFAULT_RADIUS = 150.0f;
 constexpr f32 LEAPERSTATE_DEFAULT_TIMEOUT = 6.0f;
 // Object attribute bits of the player and of NPCs: targets that can turn their back.
-constexpr u32 LEAPERSTATE_CHARACTER_BITS = 0x10 | 0x40;
 constexpr pounce_phases LEAPERSTATE_PHASES = {LEAPERSTATE_TELL_OTHERS, LEAPERSTATE_WAIT,    LEAPERSTATE_CLOSE,
                                               LEAPERSTATE_FACE,        LEAPERSTATE_BACK_UP, LEAPERSTATE_RUN_HOME,
                                               LEAPERSTATE_HOME_WAIT};
@@ -92,7 +91,7 @@ s32 WaterLeaperAttackState::UpdatePhase(f32 Dt, s32 Proposed)
     object* pTarget = g_ObjMgr.LockObject(GetTargetGuid());
     const vector3& Off = pSC->GetWorldTargetOffset();
     m_bBackTurned = FALSE;
-    if ((pTarget->GetAttrBits() & LEAPERSTATE_CHARACTER_BITS) && pTarget->IsCharacter())
+    if ((pTarget->GetAttrBits() & OBJECT_ATTR_CHARACTERS) && pTarget->IsCharacter())
     {
         // The target's heading against the direction from the leaper to it: within a quarter turn it looks away.
         const f32 d = q_ModAngle(static_cast<CharacterObject*>(pTarget)->GetHeading() - q_atan2(Off.x, Off.z) + Q_PI) - Q_PI;

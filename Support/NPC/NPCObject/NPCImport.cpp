@@ -245,7 +245,7 @@ void NPCObject::EnumerateProperties(prop_enum& List)
     List.AddEnumByName("Debug\\Current Anim Name", m_pPhysController ? m_pPhysController->GetAnimNames() : s_NoNames,
                        0x12);
     List.AddEnumByName("Debug\\Current State", StateController::GetStateNameList(), 0x12);
-    List.AddObjectRefByAttributes("Debug\\Current Target", 0x50, 1, 0x12);
+    List.AddObjectRefByAttributes("Debug\\Current Target", OBJECT_ATTR_CHARACTERS, 1, 0x12);
     List.AddHeader("Conversations", 0x17, 0);
     List.AddEnumByName("Conversations\\Triggered ConversationName", npc_ConversationNames(), 0x22);
     List.AddHeader("Cinemas", 0x17, 0);
@@ -717,7 +717,7 @@ s32 NPCObject::OnMessage(obj_message* pMessage)
         if ((!bHears && pMessage->param) || m_Team == 0 || !HasAbility(34))
             return 1;
         object* pSource = g_ObjMgr.LockObject(pMessage->guid2);
-        if (!pSource || !(pSource->GetAttrBits() & 0x50) || !pSource->IsCharacter() ||
+        if (!pSource || !(pSource->GetAttrBits() & OBJECT_ATTR_CHARACTERS) || !pSource->IsCharacter() ||
             !IsEnemy(static_cast<CharacterObject*>(pSource)))
             return 1;
         const vector3 SourcePos = pSource->GetPosition();

@@ -27,6 +27,7 @@ class PainInfo;
 class bin_in;
 class text_in;
 constexpr u32 NPC_ATTR_BITS = 0x4004232;
+static_assert((NPC_ATTR_BITS & OBJECT_ATTR_CHARACTERS) == OBJECT_ATTR_NPC, "an NPC carries the NPC bit alone");
 constexpr s32 NPC_ABILITY_COUNT = 35;
 constexpr s32 NPC_NAME_SIZE = 128;      // level-record name buffers
 constexpr s32 NPC_CREATURE_TEXT = 64;   // creature-table strings: 63 characters count

@@ -214,7 +214,7 @@ void NPCObject::CastLightning(const anim_event*, const vector3& EventPosition)
     }
     g_WeatherMgr.CreateLightningBolt(Start, End, 10.0f, -1.25f, 0.1f, -0.05f, 10, 0.5f, qcolor(180, 230, 255, 255),
                                      FALSE);
-    g_ObjMgr.ApplyPain(GetGuid(), &End, 200.0f, 10.0f, 10.0f, 5, 0x50, 0, -1, 0);
+    g_ObjMgr.ApplyPain(GetGuid(), &End, 200.0f, 10.0f, 10.0f, 5, OBJECT_ATTR_CHARACTERS, 0, -1, 0);
 }
 
 //------------------------------------------------------------------ fireflies and the wisp

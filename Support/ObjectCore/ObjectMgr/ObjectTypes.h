@@ -1,10 +1,16 @@
 // The object type ids: the number every object type registers under and the
 // level data names objects by. One list for every layer, so a module that
 // asks "is this a wall?" names the wall's id here instead of keeping a copy of
-// the number; the types themselves live in the wings above.
+// the number; the types themselves live in the wings above. Beside them, the
+// attribute bits that tell the characters from every other object, which
+// queries, hit masks, light targets and property choices name.
 #pragma once
 
 #include "q_types.h"
+
+constexpr u32 OBJECT_ATTR_NPC = 0x10;    // non-player characters
+constexpr u32 OBJECT_ATTR_PLAYER = 0x40; // the player
+constexpr u32 OBJECT_ATTR_CHARACTERS = OBJECT_ATTR_NPC | OBJECT_ATTR_PLAYER;
 
 constexpr s32 LIGHT_TYPE_ID = 3;
 constexpr s32 RIGID_INSTANCE_TYPE = 5;

@@ -4,6 +4,7 @@
 
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/Render/CameraMgr/CameraObjects.h"
 #include "q_context.h"
 #include "q_math.h"
@@ -388,9 +389,11 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
 // A sphere of the camera's size swept from From to To against the bodies of
 // the characters other than the player (a sphere query meets the spheres
 // round their bones): the first record's time, or -1 when it meets none.
+// The chase camera swings its eye off a line to the player that one of the
+// non-player characters stands across.
 static f32 camchase_CharacterSweep(guid Camera, const vector3& From, const vector3& To, f32 Size, guid Player)
 {
-    g_CollisionMgr.SphereSetup(Camera, &From, &To, Size, CAMERA_CHARACTER_MASK);
+    g_CollisionMgr.SphereSetup(Camera, &From, &To, Size, OBJECT_ATTR_NPC);
     g_CollisionMgr.IgnoreObject(Player);
     g_CollisionMgr.SetMaxCollisions(1);
     return g_CollisionMgr.CheckCollisions() ? g_CollisionMgr.GetRecord(0).Time : -1.0f;
@@ -432,7 +435,7 @@ qbool camera_mgr::IsClearOfCharacters(const vector3& Eye)
         return FALSE;
     const vector3 Middle = pPlayer->GetBBox().GetCenter();
     // A character's body is its box here, as the line-of-sight query takes it.
-    g_CollisionMgr.LOSSetup(m_CameraGuid, &Eye, &Middle, CAMERA_CHARACTER_MASK);
+    g_CollisionMgr.LOSSetup(m_CameraGuid, &Eye, &Middle, OBJECT_ATTR_NPC);
     g_CollisionMgr.CheckCollisions();
     guid Holding[COLLISION_MAX_RECORDS];
     s32 nHolding = 0;
@@ -451,7 +454,7 @@ qbool camera_mgr::IsClearOfCharacters(const vector3& Eye)
     }
     for (s32 i = 0; i < nHolding; i++)
     {
-        g_CollisionMgr.RaySetup(m_CameraGuid, &Eye, &Middle, CAMERA_CHARACTER_MASK);
+        g_CollisionMgr.RaySetup(m_CameraGuid, &Eye, &Middle, OBJECT_ATTR_NPC);
         if (g_CollisionMgr.CheckCollisions(Holding[i]))
             return FALSE;
     }

@@ -89,9 +89,6 @@ constexpr f32 CAMERA_TARGET_SWING_RATE = 2.0f;
 constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift cut short over him turns round him to either side in steps of pi / this
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
-// The attribute bit of the non-player characters: the chase camera swings its
-// eye off a line to the player that one of them stands across.
-constexpr u32 CAMERA_CHARACTER_MASK = 0x10;
 
 // Every number that shapes the camera; fields in block order.
 struct camera_tuning

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "q_bbox.h"
 #include "q_color.h"
 #include "q_time.h"
@@ -13,7 +14,9 @@
 #include "q_vector.h"
 
 constexpr s32 LIGHT_CHANNEL_COUNT = 8;
-constexpr u32 LIGHT_LIT_ATTRIBUTES = 0x1C50;  // attribute bits of every lit object kind
+// Attribute bits of every lit object kind: the characters, internals (0x400),
+// play surfaces (0x800) and rigid instances (0x1000).
+constexpr u32 LIGHT_LIT_ATTRIBUTES = OBJECT_ATTR_CHARACTERS | 0x1C00;
 constexpr s32 LIGHT_GATHER_LIMIT = 8;         // character instances' gathering limit
 
 class lighting_mgr

@@ -12,18 +12,20 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 constexpr u32 LIGHT_ATTR_BITS = 0x4;
 constexpr s8 LIGHT_SPATIAL_LIST = 1;          // the per-cell list the lighting manager walks
-constexpr u32 LIGHT_DEFAULT_TARGETS = 0x1C50; // player, NPC, internal, play surface, rigid instance
 constexpr s32 LIGHT_NAME_SIZE = 128;
 
 // Target attribute bits of the "Light ..." switches.
 enum : u32
 {
-    LIGHT_TARGET_PLAYER = 0x40,
-    LIGHT_TARGET_NPC = 0x10,
+    LIGHT_TARGET_PLAYER = OBJECT_ATTR_PLAYER,
+    LIGHT_TARGET_NPC = OBJECT_ATTR_NPC,
     LIGHT_TARGET_INTERNAL = 0x400,
     LIGHT_TARGET_PLAY_SURFACE = 0x800,
     LIGHT_TARGET_RIGID = 0x1000,
 };
+// A new light's targets: every kind above.
+constexpr u32 LIGHT_DEFAULT_TARGETS =
+    LIGHT_TARGET_PLAYER | LIGHT_TARGET_NPC | LIGHT_TARGET_INTERNAL | LIGHT_TARGET_PLAY_SURFACE | LIGHT_TARGET_RIGID;
 
 // The flicker's clock in seconds: the engine clock unless another is set (a
 // recorded run counts drawn frames, so its captures do not depend on the

@@ -4,12 +4,13 @@
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/GameState/GameLimits.h"
+#include "Support/Base/GameState/GameState.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/StringMgr/StringMgr.h"
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
 #include "q_context.h"
 #include "q_debug.h"
 #include "q_plus.h"
@@ -18,7 +19,7 @@ info_overlay g_infoOverlay;
 
 namespace
 {
-const char* const s_InfoFiles[FE_CHAPTER_COUNT] = {
+const char* const s_InfoFiles[GAME_CHAPTER_COUNT] = {
     "CH_01_Quillstead_Info.info", "CH_01_Quillstead_Info.info", "CH_02_SpitSupper_Info.info",
     "CH_02a_Cragpit_Info.info",   "CH_04_Upcliff_Info.info",    "CH_05_Glintfall_Info.info",
     "CH_06_Gloamwald_Info.info",  "CH_07_CasksAdrift_Info.info", "CH_08_Fennport_Info.info",
@@ -30,7 +31,7 @@ const char* const s_Stars = "***************************************************
 
 const char* infooverlay_GetInfoFile(s32 Chapter)
 {
-    return Chapter >= 0 && Chapter < FE_CHAPTER_COUNT ? s_InfoFiles[Chapter] : s_InfoFiles[1];
+    return Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT ? s_InfoFiles[Chapter] : s_InfoFiles[1];
 }
 
 qstring infooverlay_LanguageFolder(const char* pLanguage)
@@ -83,7 +84,7 @@ void info_overlay::init()
     m_pBox = nullptr;
     g_StringMgr.UnloadTable("info");
     const s32 Chapter = g_GameState.GetCurrentChapter();
-    if (Chapter < 0 || Chapter >= FE_CHAPTER_COUNT)
+    if (Chapter < 0 || Chapter >= GAME_CHAPTER_COUNT)
     {
         q_DebugMsg("%s", s_Stars);
         q_DebugMsg("********** INFO file Not found ***********************\n");

@@ -37,7 +37,7 @@
 
 namespace
 {
-const char* const s_ChapterLevels[FE_CHAPTER_COUNT] = {
+const char* const s_ChapterLevels[GAME_CHAPTER_COUNT] = {
     "Ch00_SlumberField", "Ch01_Quillstead", "Ch02_SpitSupper",  "Ch02a_Cragpit",
     "Ch4_Upcliff",       "Ch05_Glintfall",  "Gloamwald",        "Ch07_CasksAdrift",
     "Ch08_Fennport",     "Ch09_Varnox",     "Ch10_Cinder_Crag", "Ch11_StormBreak",
@@ -139,12 +139,12 @@ s32 frontend_GetClassSlots(const dlg_class_slot** ppOut)
 
 const char* frontend_GetChapterLevel(s32 Chapter)
 {
-    return Chapter >= 0 && Chapter < FE_CHAPTER_COUNT ? s_ChapterLevels[Chapter] : "";
+    return Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT ? s_ChapterLevels[Chapter] : "";
 }
 
 s32 frontend_FindChapterOfLevel(const char* pName)
 {
-    for (s32 i = 0; pName && i < FE_CHAPTER_COUNT; i++)
+    for (s32 i = 0; pName && i < GAME_CHAPTER_COUNT; i++)
         if (q_stricmp(pName, s_ChapterLevels[i]) == 0)
             return i;
     return -1;
@@ -198,11 +198,11 @@ u32 FrontEnd_Mgr::Init()
     SetState(FE_STATE_TITLE);
     if (g_UiMgr && g_UiUser)
         g_UiMgr->EnableUser(g_UiUser, TRUE);
-    g_GameState.m_bLoadingSave = FALSE;
-    g_GameState.m_bSkipLevelLoad = FALSE;
+    SetLoadingSave(FALSE);
+    SetSkipLevelLoad(FALSE);
     g_GameState.m_bQuitToTitle = FALSE;
-    g_GameState.m_SaveChapter = -1;
-    g_GameState.SetSaveLevel("");
+    SetSaveChapter(-1);
+    SetSaveLevel("");
     SetLanguage("ENG");
     ResetSettings();
     input_EnableFeedback(0, true);
@@ -325,16 +325,25 @@ void FrontEnd_Mgr::TakeSaveLevel()
 {
     // The level the save names (its chapter's when it names none) is the one
     // loaded, whatever level was given by name before.
-    const char* pLevel = g_GameState.GetSaveLevel();
+    const char* pLevel = GetSaveLevel();
     const bool bChapters = !pLevel[0] || q_stricmp(pLevel, frontend_GetChapterLevel(g_GameState.m_CurrentChapter)) == 0;
     fe_Copy(m_DirectLevel, bChapters ? "" : pLevel, sizeof(m_DirectLevel));
     g_GameState.m_bOutsideStory = !bChapters && frontend_FindChapterOfLevel(pLevel) < 0 ? TRUE : FALSE;
     GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
 }
 
+void FrontEnd_Mgr::EndSaveHandOver()
+{
+    g_GameState.SetRestorePending(TRUE);
+    SetLoadingSave(FALSE);
+    SetSaveChapter(-1);
+    SetSaveLevel("");
+    SetSkipLevelLoad(FALSE);
+}
+
 void FrontEnd_Mgr::StartLevel(const char* pName)
 {
-    char Name[FE_LEVEL_NAME_SIZE];
+    char Name[GAME_LEVEL_NAME_SIZE];
     fe_Copy(Name, pName, sizeof(Name));
     if (!Name[0])
         fe_FirstListedLevel(Name, sizeof(Name));
@@ -344,7 +353,7 @@ void FrontEnd_Mgr::StartLevel(const char* pName)
     // A story level runs in its chapter; any other level as the first
     // ordinary chapter (never the dream chapter, where the player cannot be
     // hurt). A save being loaded keeps the chapter it set.
-    if (!g_GameState.m_bLoadingSave)
+    if (!IsLoadingSave())
     {
         const s32 Chapter = frontend_FindChapterOfLevel(Name);
         g_GameState.m_CurrentChapter = Chapter >= 0 ? Chapter : 1;
@@ -363,9 +372,9 @@ void FrontEnd_Mgr::OnLevelExit()
         SetState(FE_STATE_TITLE);
         return;
     }
-    if (g_GameState.m_bLoadingSave)
+    if (IsLoadingSave())
     {
-        g_GameState.m_bSkipLevelLoad = FALSE;
+        SetSkipLevelLoad(FALSE);
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
         SetState(FE_STATE_LEAVE);
         return;

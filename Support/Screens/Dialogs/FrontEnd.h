@@ -4,7 +4,9 @@
 // hands the main loop the level to load. It changes the game-wide state it
 // shares with every layer (the player's option values, the language code,
 // the current chapter, the new-game and save hand-over flags: g_GameState,
-// GameState.h), which the shell and the screens read there. Main thread only.
+// GameState.h). The layers below the screens read those there; the screens,
+// the save store, the shell and its automated runs name the chapter, the
+// language and the save hand-over by the entry points below. Main thread only.
 #pragma once
 
 #include "Support/Base/GameState/GameState.h"
@@ -40,8 +42,6 @@ enum : s32
     FE_STATE_CREDITS_WAIT = 32,
 };
 
-constexpr s32 FE_CHAPTER_COUNT = 12;       // chapters 0 to 11 name levels
-constexpr s32 FE_LEVEL_NAME_SIZE = 256;
 constexpr f32 FE_AUDIO_STEP = 0.0333667f;   // audio and music step of a front-end frame (1/29.97 s)
 constexpr s32 FE_DIALOG_INSET = 16;         // screens open over the render area less this on each side
 constexpr s32 FE_TITLE_W = 640;             // the title image's drawn size, its top-left at virtual (0, 82)
@@ -74,17 +74,29 @@ public:
     s32 GetState() const { return m_State; }
     void SetFinished(qbool bFinished) { m_bFinished = bFinished; }
     qbool IsInitialised() const { return m_bInitialised; }
-    // The chapter, the language and the save hand-over flags live in the
-    // game-wide state; the screens and the shell name them here.
+    // The chapter and the language live in the game-wide state; the screens
+    // and the shell name them here.
     s32 GetCurrentChapter() const { return g_GameState.GetCurrentChapter(); }
     void SetCurrentChapter(s32 Chapter) { g_GameState.SetCurrentChapter(Chapter); }
-    qbool IsLoadingSave() const { return g_GameState.IsLoadingSave(); }
-    void SetLoadingSave(qbool bLoading) { g_GameState.SetLoadingSave(bLoading); }
-    s32 GetSaveChapter() const { return g_GameState.GetSaveChapter(); }
-    void SetSaveChapter(s32 Chapter) { g_GameState.SetSaveChapter(Chapter); }
-    qbool GetSkipLevelLoad() const { return g_GameState.GetSkipLevelLoad(); }
-    void SetSkipLevelLoad(qbool bSkip) { g_GameState.SetSkipLevelLoad(bSkip); }
     const char* GetLanguage() const { return g_GameState.GetLanguage(); }
+
+    // ---- the save hand-over from the save store to the level loader: a save
+    // being loaded, its chapter, the level it comes back in ("": its
+    // chapter's) and whether that level is the one in memory. Stored in the
+    // game-wide state and named only here, by every caller; static and inline,
+    // so the save store below the front end's library sets it without it ----
+    static qbool IsLoadingSave() { return g_GameState.m_bLoadingSave; }
+    static void SetLoadingSave(qbool bLoading) { g_GameState.m_bLoadingSave = bLoading; }
+    static s32 GetSaveChapter() { return g_GameState.m_SaveChapter; }
+    static void SetSaveChapter(s32 Chapter) { g_GameState.m_SaveChapter = Chapter; }
+    static const char* GetSaveLevel() { return g_GameState.m_SaveLevel; }
+    static void SetSaveLevel(const char* pName) { game_state::CopyName(g_GameState.m_SaveLevel, pName); }
+    static qbool GetSkipLevelLoad() { return g_GameState.m_bSkipLevelLoad; }
+    static void SetSkipLevelLoad(qbool bSkip) { g_GameState.m_bSkipLevelLoad = bSkip; }
+    // The save read is in its level: the logic manager restores it at its
+    // next step, and the hand-over is cleared (no save being loaded, no
+    // chapter or level, the level in memory not asked to stay).
+    static void EndSaveHandOver();
 
     // ---- behaviour (Support/Screens/Dialogs; the shell and the screens) ----
     u32 Init(); // registers the front-end dialogs; the bytes used
@@ -143,16 +155,16 @@ private:
     qbool m_bInitialised = FALSE;
     s32 m_State = 0;
     qbool m_bFinished = FALSE;
-    char m_ChapterLevelName[FE_LEVEL_NAME_SIZE] = {};
-    char m_LevelToLoad[FE_LEVEL_NAME_SIZE] = {};
+    char m_ChapterLevelName[GAME_LEVEL_NAME_SIZE] = {};
+    char m_LevelToLoad[GAME_LEVEL_NAME_SIZE] = {};
     qbool m_bStopMovie = FALSE;
     qbool m_bInTitleScreen = FALSE; // RunTitleScreen's loop is running
     qbool m_bInMovie = FALSE;       // PlayMovie's loop is running
     // A level given by name rather than by chapter (a start-up switch, the
     // developer's level list): the chapter table does not name it.
-    char m_DirectLevel[FE_LEVEL_NAME_SIZE] = {};
+    char m_DirectLevel[GAME_LEVEL_NAME_SIZE] = {};
     // A level that could not be loaded, named by the next main menu.
-    char m_FailedLevel[FE_LEVEL_NAME_SIZE] = {};
+    char m_FailedLevel[GAME_LEVEL_NAME_SIZE] = {};
     qbool m_bLoadFailed = FALSE;
     s32 m_FailureAnswer = 0;
 };

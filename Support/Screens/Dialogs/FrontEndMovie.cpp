@@ -303,9 +303,9 @@ void FrontEnd_Mgr::PlayPageTurn()
     // The level that follows is the chapter's own: the resource paths are set
     // from the level to load and the level is opened by the chapter's name,
     // so both name the same level (after the vendor nothing else sets it).
-    if (g_GameState.m_CurrentChapter < 12)
+    if (g_GameState.m_CurrentChapter < GAME_CHAPTER_COUNT)
         GetChapterLevelName(m_LevelToLoad, sizeof(m_LevelToLoad));
-    SetState(g_GameState.m_CurrentChapter < 12 ? FE_STATE_RUN_LEVEL : FE_STATE_SUMMARY);
+    SetState(g_GameState.m_CurrentChapter < GAME_CHAPTER_COUNT ? FE_STATE_RUN_LEVEL : FE_STATE_SUMMARY);
 }
 
 void FrontEnd_Mgr::RunCredits()

@@ -248,17 +248,13 @@ void dlg_front_load_game_pc::OnUpdate(ui_win*, f32)
         // A save of the level that is loaded now comes back in place at the
         // next logic step: the level it names, or with none its chapter's own
         // level when that is the one running.
-        const char* pSaveLevel = g_GameState.GetSaveLevel();
+        const char* pSaveLevel = g_FrontEndMgr.GetSaveLevel();
         const bool bSameLevel = pSaveLevel[0] ? q_stricmp(pSaveLevel, g_GameState.GetLevelName()) == 0
                                               : !g_GameState.IsOutsideStory() &&
                                                     g_FrontEndMgr.GetSaveChapter() == g_FrontEndMgr.GetCurrentChapter();
         if (bLevelRuns && bSameLevel)
         {
-            g_GameState.SetRestorePending(TRUE);
-            g_FrontEndMgr.SetSkipLevelLoad(FALSE);
-            g_FrontEndMgr.SetLoadingSave(FALSE);
-            g_FrontEndMgr.SetSaveChapter(-1);
-            g_GameState.SetSaveLevel("");
+            g_FrontEndMgr.EndSaveHandOver();
             dlgpc_CloseAndResume(this);
             g_Hud.Reset();
             return;
@@ -368,7 +364,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
     {
         dlg_PlaySound("OptionSelect");
         g_LoadSaveMgr.RequestSave(0, TRUE);
-        save_pedestal_ReactivateCurrent();
+        save_pedestal_GetEntries().ReactivateCurrent();
         LockButtons(TRUE);
     }
     else if (pTarget == m_pSave)
@@ -380,7 +376,7 @@ void dlg_save_game_pc::OnAccept(ui_win* pTarget)
         // Entry 0 is a new save; entry k overwrites save k - 1.
         const s32 Slot = Selection == 0 ? g_LoadSaveMgr.GetSlotCount() : Selection - 1;
         g_LoadSaveMgr.RequestSave(Slot, FALSE);
-        save_pedestal_ReactivateCurrent();
+        save_pedestal_GetEntries().ReactivateCurrent();
         LockButtons(TRUE);
     }
     else if (pTarget == m_pCancel)

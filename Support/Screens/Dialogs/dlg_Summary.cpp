@@ -230,12 +230,12 @@ void dlg_end_chapter_summary::OnAccept(ui_win* pTarget)
     if (pTarget == nullptr || pTarget != m_pDone)
         return;
     dlg_PlaySound("OptionSelect");
-    g_FrontEndMgr.SetState(g_FrontEndMgr.GetCurrentChapter() >= 12 ? FE_STATE_CREDITS : FE_STATE_VENDOR);
+    g_FrontEndMgr.SetState(g_FrontEndMgr.GetCurrentChapter() >= GAME_CHAPTER_COUNT ? FE_STATE_CREDITS : FE_STATE_VENDOR);
 }
 
 qwstring dlg_end_chapter_summary::GetValueText(s32 Row) const
 {
-    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_FrontEndMgr.GetCurrentChapter() >= 12;
+    const qbool bHide = Row == SUMMARY_COURAGE_ROW && g_FrontEndMgr.GetCurrentChapter() >= GAME_CHAPTER_COUNT;
     return summary_ValueText(m_Shown[Row], m_Total[Row], bHide);
 }
 

@@ -18,6 +18,7 @@
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/mcmessage.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_bitmap.h"
 #include "q_context.h"
@@ -642,10 +643,10 @@ qbool LoadSaveMgr::Load(s32 Slot)
     q_free(pData);
     if (!bOk)
         return FALSE;
-    g_GameState.SetLoadingSave(TRUE);
-    g_GameState.SetSaveChapter(Judged.Head.Header.Chapter);
-    g_GameState.SetSaveLevel(Judged.Level);
-    g_GameState.SetSkipLevelLoad(FALSE);
+    FrontEnd_Mgr::SetLoadingSave(TRUE);
+    FrontEnd_Mgr::SetSaveChapter(Judged.Head.Header.Chapter);
+    FrontEnd_Mgr::SetSaveLevel(Judged.Level);
+    FrontEnd_Mgr::SetSkipLevelLoad(FALSE);
     if (m_Hooks.OnSaveLoaded)
         m_Hooks.OnSaveLoaded();
     return TRUE;
@@ -772,11 +773,12 @@ bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_
     if (pOut->Layers >= 0)
         return true;
     // A level is a folder that holds its layer list (one the load cannot read
-    // here goes unchecked), or the level's archive, named after its first
-    // eight characters as the level load mounts it.
+    // here goes unchecked), or the level's archive, named after the first
+    // characters of its name as the level load mounts it.
     std::error_code Error;
     return std::filesystem::exists(std::string(qfs("%s/Levels/%s/%s", pDataRoot, pLevel, LAYER_LEVEL_LIST)), Error) ||
-           std::filesystem::is_regular_file(std::string(qfs("%s/%.8s.DFS", pDataRoot, pLevel)), Error);
+           std::filesystem::is_regular_file(
+               std::string(qfs("%s/%.*s.DFS", pDataRoot, GAME_LEVEL_ARCHIVE_CHARS, pLevel)), Error);
 }
 
 qbool LoadSaveMgr::Delete(s32 Slot)

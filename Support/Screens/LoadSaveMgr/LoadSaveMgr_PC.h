@@ -70,7 +70,7 @@ bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_
 struct loadsave_judgement
 {
     save_file_head Head = {};
-    char Level[SAVE_LEVEL_NAME_SIZE] = ""; // the level it comes back in ("" when nobody can tell)
+    char Level[GAME_LEVEL_NAME_SIZE] = ""; // the level it comes back in ("" when nobody can tell)
     bool bLevelFromRecord = false;         // the record beside it names that level
     s32 Layers = -1; // the layer count its stream was walked with in that level; -1: not checked
 };

@@ -15,7 +15,6 @@
 namespace
 {
 // Attribute bits the editor's object pickers are limited to.
-constexpr u32 CINLIST_CHARACTERS = 0x50; // NPCs (0x10) and the player (0x40)
 constexpr f32 CINLIST_FULL_TURN = 6.2831855f;
 
 // The camera types offered to the editor, shared by every camera action: built
@@ -87,7 +86,7 @@ void cinema_camera::EnumerateProperties(const char* pPrefix, prop_enum& List)
         List.AddObjectRef(cinlist_Path(pPrefix, "Camera Path"), CAMERA_PATH_TYPE, 0, 0, 0);
     else
     {
-        List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target"), CINLIST_CHARACTERS, 1, 0);
+        List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target"), OBJECT_ATTR_CHARACTERS, 1, 0);
         List.AddBool(cinlist_Path(pPrefix, "Static Camera"), PROP_FLAG_EDITOR_2);
         if (m_Target)
         {
@@ -114,7 +113,7 @@ void cinema_camera::EnumerateProperties(const char* pPrefix, prop_enum& List)
 
 void cinema_dialog::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
-    List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Speaker"), CINLIST_CHARACTERS, 0, 0);
+    List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Speaker"), OBJECT_ATTR_CHARACTERS, 0, 0);
     List.AddBool(cinlist_Path(pPrefix, "Force End After Duration Expires"), PROP_FLAG_EDITOR_2);
     cinema_action::EnumerateProperties(pPrefix, List);
 }
@@ -123,7 +122,7 @@ void cinema_dialog::EnumerateProperties(const char* pPrefix, prop_enum& List)
 
 void cinema_popto::EnumerateProperties(const char* pPrefix, prop_enum& List)
 {
-    List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target Object"), CINLIST_CHARACTERS, 0, 0);
+    List.AddObjectRefByAttributes(cinlist_Path(pPrefix, "Target Object"), OBJECT_ATTR_CHARACTERS, 0, 0);
     List.AddObjectRef(cinlist_Path(pPrefix, "Target Location"), VOLUME_TYPE_ID, 1, 0, 0);
     List.AddObjectRef(cinlist_Path(pPrefix, "Target Facing"), NPC_TYPE_ID, 0, 0, 0);
     List.AddBool(cinlist_Path(pPrefix, "SetFacing"), 0);

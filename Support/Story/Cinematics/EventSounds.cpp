@@ -21,6 +21,7 @@
 #include "Support/Characters/Wemble/WembleObject.h"
 #include "Support/ObjectCore/CollisionMgr/CollisionMgr.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/FXObject/FXObject.h"
@@ -185,7 +186,7 @@ void event_mgr::HandleContactAudioEvent(const anim_event& Event, const vector3& 
                 Name = "RaftCreak";
             else if (Chapter == 4 || Chapter == 5)
                 Name = "RopeBridgeCreak";
-            else if (Chapter >= 0 && Chapter <= 11)
+            else if (Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT)
                 Name = "BoardCreak";
             else
                 bChosen = false;

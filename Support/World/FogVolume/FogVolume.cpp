@@ -227,7 +227,7 @@ void fog_volume::OnAdvanceLogic(f32 dt)
         s32 Pulses = 0;
         while (m_PainTimer >= Freq && Pulses < FOG_MAX_PULSES_PER_STEP)
         {
-            const s32 Set = g_ObjMgr.SelectBBox(0x10 | 0x40, m_WorldBBox);
+            const s32 Set = g_ObjMgr.SelectBBox(OBJECT_ATTR_CHARACTERS, m_WorldBBox);
             if (Set >= 0)
             {
                 const bool bPoison = m_PainType == 2;

@@ -41,7 +41,6 @@ qarray<qstring>* s_pPickupTypeNames = nullptr;
 
 constexpr f32 PICKUP_PI = 3.1415927f;
 constexpr u32 PICKUP_GROUND_MASK = 0x800 | 0x1000;
-constexpr u32 PICKUP_ACTOR_MASK = 0x10 | 0x40;
 constexpr u32 PICKUP_LANDING_MASK = 0x101C00;
 
 struct pickup_type_row
@@ -656,7 +655,7 @@ void pickup::FindLandingSpot(const vector3& Origin, guid Ignore, vector3* pSpot,
         const vector3 Candidate = Origin + vector3(r * q_sin(a), 2.0f, r * q_cos(a));
         const vector3 From = Origin + vector3(0, 100, 0);
         const vector3 To = Candidate - vector3(0, 10, 0);
-        g_CollisionMgr.RaySetup(Ignore, &From, &To, PICKUP_ACTOR_MASK);
+        g_CollisionMgr.RaySetup(Ignore, &From, &To, OBJECT_ATTR_CHARACTERS);
         g_CollisionMgr.IgnoreObject(Ignore);
         if (g_CollisionMgr.CheckCollisions())
             continue;

@@ -286,7 +286,7 @@ void MotionArcing::Bounce(vector3& NewPos, f32 dt, Projectile* pProjectile)
         }
         m_ArcStart = Pos + Disp * t0 + n;
         object* pHit = g_ObjMgr.LockObject(m_Hit.Guid);
-        const f32 Restitution = (pHit && (pHit->GetAttrBits() & 0x50) == 0) ? 0.4f : 0.1f;
+        const f32 Restitution = (pHit && (pHit->GetAttrBits() & OBJECT_ATTR_CHARACTERS) == 0) ? 0.4f : 0.1f;
         m_SpeedFactor *= Restitution;
         m_BounceCount++;
         m_BounceSpeed = m_Speed * m_SpeedFactor;

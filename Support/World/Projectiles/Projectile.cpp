@@ -30,7 +30,6 @@
 namespace
 {
 constexpr f32 PROJ_TWO_PI = 6.2831853f;
-constexpr u32 PROJ_CHARACTER_BITS = 0x50;
 constexpr s32 PROJ_RUMBLE_PULSE = 22;
 constexpr f32 PROJ_RING_BAND = 70.0f;
 
@@ -237,7 +236,7 @@ guid Projectile::Launch(s32 Type, guid Owner, const vector3& Start, const vector
     case 9:
         Linear(2000.0f, FALSE, NoSpin);
         p->SetImpactBehaviour(PROJECTILE_IMPACT_MASKED, 100.0f, 0.75f);
-        p->m_HitMask = 0x50;
+        p->m_HitMask = OBJECT_ATTR_CHARACTERS;
         p->StartTrail(4, 1, qcolor(0, 255, 0, 255), nullptr);
         break;
     case 10:
@@ -297,12 +296,12 @@ guid Projectile::Launch(s32 Type, guid Owner, const vector3& Start, const vector
     case 17:
         Linear(800.0f, FALSE, NoSpin);
         p->SetImpactBehaviour(PROJECTILE_IMPACT_DIRECT, 100.0f, 3.0f);
-        p->m_HitMask = 0x50;
+        p->m_HitMask = OBJECT_ATTR_CHARACTERS;
         break;
     case 18:
         Linear(800.0f, FALSE, NoSpin);
         p->SetImpactBehaviour(PROJECTILE_IMPACT_DIRECT, 100.0f, 3.0f);
-        p->m_HitMask = 0x50;
+        p->m_HitMask = OBJECT_ATTR_CHARACTERS;
         p->m_Target.y += 100.0f;
         break;
     case PROJECTILE_ORVAST_LIGHTNING:
@@ -627,7 +626,7 @@ void Projectile::BurstPain(f32, const radian3&)
     }
     vector3 Centre = Pos;
     object* pHit = m_HitObject ? g_ObjMgr.LockObject(m_HitObject) : nullptr;
-    if (pHit && (pHit->GetAttrBits() & PROJ_CHARACTER_BITS))
+    if (pHit && (pHit->GetAttrBits() & OBJECT_ATTR_CHARACTERS))
         Centre = pHit->GetBBox().GetCenter();
     proj_GeneratePain(m_Owner, m_Type, &Centre, m_PainRadius, PROJECTILE_PAIN_MASK, 0);
 }
@@ -646,7 +645,7 @@ void Projectile::FireDetonation(const radian3& Rotation)
         return;
     const vector3 One(1, 1, 1);
     object* pHit = m_HitObject ? g_ObjMgr.LockObject(m_HitObject) : nullptr;
-    if (m_ImpactKind == PROJECTILE_IMPACT_ATTACHED && pHit && (pHit->GetAttrBits() & PROJ_CHARACTER_BITS))
+    if (m_ImpactKind == PROJECTILE_IMPACT_ATTACHED && pHit && (pHit->GetAttrBits() & OBJECT_ATTR_CHARACTERS))
     {
         const radian3 Zero(0, 0, 0);
         const guid G = fx_object::FireAndForgetAttached(pEffect, m_HitObject, "", &Zero, &One, TRUE);
@@ -709,7 +708,7 @@ qbool Projectile::OnImpact(const collision_record& Record)
             m_bImpacted = 0;
             return FALSE;
         }
-        if (pHit->GetAttrBits() & PROJ_CHARACTER_BITS)
+        if (pHit->GetAttrBits() & OBJECT_ATTR_CHARACTERS)
         {
             m_bImpacted = 0;
             return FALSE;

@@ -18,13 +18,23 @@ namespace
 {
 s32 s_SavePedestalLive = 0;
 
-void savepedestal_Activate(object* p) { static_cast<save_pedestal*>(p)->SetActive(TRUE); }
+// The type's entry points, for the level base class and the save page below it.
+const save_pedestal_entries s_SavePedestalEntries = {save_pedestal::ActivateByGuid, save_pedestal::ReactivateCurrent};
 
-struct savepedestal_hook_installer
+struct savepedestal_entry_installer
 {
-    savepedestal_hook_installer() { save_pedestal_SetActivateHook(savepedestal_Activate); }
-} s_SavePedestalHookInstaller;
+    savepedestal_entry_installer() { save_pedestal_SetEntries(&s_SavePedestalEntries); }
+} s_SavePedestalEntryInstaller;
 } // namespace
+
+void save_pedestal::ActivateByGuid(guid Guid)
+{
+    object* p = Guid ? g_ObjMgr.LockObject(Guid) : nullptr;
+    if (p && p->GetType() == SAVE_PEDESTAL_TYPE)
+        static_cast<save_pedestal*>(p)->SetActive(TRUE);
+}
+
+void save_pedestal::ReactivateCurrent() { ActivateByGuid(save_pedestal_GetCurrentGuid()); }
 
 void RequestRestoreState() { g_GameState.SetRestorePending(TRUE); }
 

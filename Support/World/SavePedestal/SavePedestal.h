@@ -30,10 +30,15 @@ public:
     void SetActive(qbool bActive);
     guid GetEffect() const { return m_Effect; }
 
-    // The level-wide pedestal state (SavePedestalState.h), by the type's names.
+    // The pedestal used last (the level-wide state, SavePedestalState.h).
     static guid GetCurrentGuid() { return save_pedestal_GetCurrentGuid(); }
-    static void ActivateByGuid(guid Guid) { save_pedestal_ActivateByGuid(Guid); }
-    static void ReactivateCurrent() { save_pedestal_ReactivateCurrent(); }
+    // An active pedestal of that GUID becomes the active one; any other GUID
+    // changes nothing. The level base class's Load calls it (through
+    // save_pedestal_GetEntries, below the type) with the pedestal a save names.
+    static void ActivateByGuid(guid Guid);
+    // After a save: the pedestal used last becomes the active one again. The
+    // save page calls it (through save_pedestal_GetEntries).
+    static void ReactivateCurrent();
 
 private:
     void ReplaceEffect(const char* pEffect);

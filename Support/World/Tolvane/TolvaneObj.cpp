@@ -130,7 +130,7 @@ void tolv_StartConversation(script_args& Args)
 void tolv_ModifyCharacterHealth(script_args& Args)
 {
     object* p = tolv_Find(Args.String(0), false);
-    if (!p || !(p->GetAttrBits() & (0x10 | 0x40)))
+    if (!p || !(p->GetAttrBits() & OBJECT_ATTR_CHARACTERS))
         return;
     if (CharacterObject* c = dynamic_cast<CharacterObject*>(p))
         c->ModifyHealth(static_cast<f32>(Args.Int(1)));

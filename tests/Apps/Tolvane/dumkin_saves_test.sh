@@ -2,11 +2,13 @@
 # Runs the real program headless through a recorded game with saves: New
 # opens "Ch00_SlumberField"; the player turns to its save pedestal, runs to
 # it and uses it (the save screen pauses the game); Quick Save writes the
-# first save with its picture and resumes; using the pedestal again lists
+# first save with its picture, makes the pedestal the active one and
+# resumes; using the pedestal again lists
 # "New Save" and that save, and choosing the save shows its picture (two
 # captured frames: the list before and after). Back resumes; Escape, Exit,
 # Yes leave for the main menu, whose Continue loads the newest save: the
-# player stands at the pedestal again. That save, damaged, is refused by the
+# player stands at the pedestal again, and it is the active one again. That
+# save, damaged, is refused by the
 # load screen with a notice and nothing restored. Then, with /dev, the video
 # and performance screens: a gamma change and the presets' file written, and
 # the gamma kept into a second run.
@@ -53,6 +55,8 @@ check "the pedestal is used" grep -q -E '^dumkin: frame [0-9]+: save pedestal "S
 check "the save screen pauses the game at the pedestal" grep -q '^dumkin: paused at frame 85, 0 ladybugs$' "$work/out.txt"
 check "Quick Save resumes the game" grep -q '^dumkin: resumed at frame 9[5-9], 0 ladybugs$' "$work/out.txt"
 check "Quick Save is heard" grep -q '^95 Play OptionSelect$' "$work/cues.txt"
+check "the save makes the pedestal the active one" \
+    awk '/^dumkin: level "Ch00_SlumberField" loaded/ { n++ } n == 1 && /^dumkin: frame [0-9]+: save pedestal "SavePedestal" active$/ { ok = 1 } END { exit !ok }' "$work/out.txt"
 saves="$work/share/The Dumkin Demo"
 check "one save with its picture" test "$(ls "$saves" | tr '\n' '|')" = "Slumberfield - 1.dumkin|Slumberfield - 1.qbmp|"
 check "the save dumps" "$tool" save dump "$saves/Slumberfield - 1.dumkin"
@@ -81,6 +85,8 @@ landed=$(sed -n -E 's/^dumkin: program frame [0-9]+: save loaded, player at //p'
 check "Continue lands where he saved (saved at ${stood:-?}, landed at ${landed:-?})" test -n "$landed" -a "$landed" = "$stood"
 check "that is at the pedestal" awk -v p="$landed" \
     'BEGIN { split(p, c, " "); exit !(c[1] > -330 && c[1] < -200 && c[3] > -600 && c[3] < -440) }'
+check "the save brings its pedestal back as the active one" \
+    awk '/^dumkin: level "Ch00_SlumberField" loaded/ { n++ } n == 2 && /^dumkin: frame [0-9]+: save pedestal "SavePedestal" active$/ { ok = 1 } END { exit !ok }' "$work/out.txt"
 
 # A damaged save through the load screen: its stream's first object is
 # overwritten, so the restore walk refuses it (as "save check" does). Main

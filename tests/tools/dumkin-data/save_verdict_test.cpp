@@ -374,8 +374,8 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, r.Record.data(), r.Record.size()));
         }
         // The game: the store's load of the one save, as Continue and Load run it.
-        g_GameState.SetLoadingSave(FALSE);
-        g_GameState.SetSaveLevel("");
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetSaveLevel("");
         g_LoadSaveMgr.Refresh();
         ASSERT_EQ(g_LoadSaveMgr.GetSlotCount(), 1);
         const verdict_test::game G = verdict_test::Game([] { return g_LoadSaveMgr.Load(0) != FALSE; });
@@ -389,7 +389,7 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
         }
         else
         {
-            EXPECT_STREQ(g_GameState.GetSaveLevel(), r.pLevel);
+            EXPECT_STREQ(FrontEnd_Mgr::GetSaveLevel(), r.pLevel);
         }
         // The tool, given the data folder: the same verdict in the game's
         // words, and where the save comes back.
@@ -412,6 +412,6 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
             << Check.Out;
     }
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
-    g_GameState.SetLoadingSave(FALSE);
-    g_GameState.SetSaveLevel("");
+    FrontEnd_Mgr::SetLoadingSave(FALSE);
+    FrontEnd_Mgr::SetSaveLevel("");
 }

@@ -23,7 +23,6 @@
 namespace
 {
 constexpr u32 AICHAR_NAME_SIZE = 64; // names of the level data: 63 characters
-constexpr u32 AICHAR_NPC_MASK = 0x10; // the attribute bit of non-player characters
 constexpr s32 AICHAR_MOVE_TYPE_START = 18;
 
 // The action whose properties are being listed: the choice lists that
@@ -83,7 +82,7 @@ constexpr ai_setting aichar_Text(const char* pKey, const char* pName, const qarr
 // An NPC reference by the non-player characters' attribute bit (kind 16, answered as 16).
 constexpr ai_setting aichar_NPCByBit(const char* pKey, const char* pName, void* (*Field)(void*))
 {
-    return {pKey, pName, AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, AICHAR_NPC_MASK, 0, nullptr,
+    return {pKey, pName, AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, OBJECT_ATTR_NPC, 0, nullptr,
             Field, 1};
 }
 

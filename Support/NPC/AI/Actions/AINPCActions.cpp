@@ -5,6 +5,7 @@
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/NPC/AI/Actions/AIActionEnv.h"
 #include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/ObjectCore/ObjectMgr/Property.h"
 #include "q_context.h"
 #include "q_plus.h"
@@ -14,7 +15,6 @@
 namespace
 {
 constexpr s32 AINPC_RENDER_MAX = 128; // "Set_NPC_Render" reads at most this many references
-constexpr u32 AINPC_CHARACTER_MASK = 0x50; // the player 0x40 and the NPCs 0x10
 constexpr f32 AINPC_FLIP = 3.1415927f;
 
 // The NPC reference of a switch, and its boolean with the kind's flags.
@@ -57,7 +57,7 @@ const ai_setting s_RootRows[] = {
 constexpr ai_setting ainpc_Character(const char* pKey, const char* pName, void* (*Field)(void*))
 {
     return {pKey,  pName, AISET_GUID, 16, 16, AISET_REQUIRED | AISET_USES_OBJECT, aiset_Kinds(15, 16), 0,
-            AINPC_CHARACTER_MASK, 0, nullptr, Field, 1};
+            OBJECT_ATTR_CHARACTERS, 0, nullptr, Field, 1};
 }
 const ai_setting s_SwapRows[] = {
     ainpc_Character("Action%dNPC1", "NPC1", AI_FIELD(ActionSwapCharacters, m_NPC1)),

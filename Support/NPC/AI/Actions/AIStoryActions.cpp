@@ -24,7 +24,6 @@ constexpr u32 AISTORY_NAME_SIZE = 64;       // level-data strings: 63 characters
 constexpr u32 AISTORY_LIST_NAME_SIZE = 128; // the dialogue list's names: 127 characters
 constexpr s32 AISTORY_MAX_HEALTH_KEYS = 128;
 constexpr s32 AISTORY_COIN_TALLY_ITEM = 24; // "CLevelSP(DONOTUSE)"
-constexpr u32 AISTORY_CHARACTER_MASK = 0x50; // NPC 0x10 or the player 0x40
 constexpr s32 AISTORY_TYPE_START_FIRST_LIST = 18;
 constexpr s32 AISTORY_COURAGE_TYPE_START = 47;
 
@@ -47,7 +46,7 @@ const qarray<qstring>& aistory_ItemNames()
 // A character reference by attribute bits (kind 16, answered as 16).
 constexpr ai_setting aistory_Speaker(const char* pKey, void* (*Field)(void*))
 {
-    return {pKey, "Speaker", AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, AISTORY_CHARACTER_MASK,
+    return {pKey, "Speaker", AISET_GUID, 16, 16, AISET_USES_OBJECT, aiset_Kinds(15, 16), 0, OBJECT_ATTR_CHARACTERS,
             0, nullptr, Field, 1};
 }
 // An object reference listed by the type itself (its restriction is a class-wide choice).
@@ -372,7 +371,7 @@ void ActionModifyHealth::EnumerateProperties(prop_enum& List)
 {
     EnumerateBaseProperties(List);
     aiaction_EnumerateGuids(List, m_Index, m_Characters, "NPC Count", 0x02, "NPC %d", PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES,
-                           AISTORY_CHARACTER_MASK);
+                           OBJECT_ATTR_CHARACTERS);
     ai_EnumerateSettings(List, AIACTION_PATH_BASE, m_Index, GetSettings().Table);
 }
 

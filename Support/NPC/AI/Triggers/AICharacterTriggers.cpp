@@ -50,7 +50,7 @@ const ai_setting s_BeginsActionRows[] = {
                   "Animation Name"),
 };
 const ai_setting s_PlayingAnimationRows[] = {
-    aitrigger_Answering(ai_ObjectByAttributeSetting("Character%d", "Character", AITRIGGER_CHARACTER_ATTRIBUTES,
+    aitrigger_Answering(ai_ObjectByAttributeSetting("Character%d", "Character", OBJECT_ATTR_CHARACTERS,
                                                     AI_FIELD(TriggerCharacterPlayingAnimation, m_CharacterGuid)),
                         PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES),
     aictrig_Name("AnimationName%d", "Animation Name", aitrigger_ListingChoices,
@@ -79,10 +79,10 @@ const ai_setting s_InStateRows[] = {
 };
 // PainType is listed by name from the table; its writes and reads are the class's own.
 const ai_setting s_DamagesRows[] = {
-    aitrigger_Answering(ai_ObjectByAttributeSetting("Damager%d", "Damager", AITRIGGER_CHARACTER_ATTRIBUTES,
+    aitrigger_Answering(ai_ObjectByAttributeSetting("Damager%d", "Damager", OBJECT_ATTR_CHARACTERS,
                                                     AI_FIELD(TriggerCharacterDamagesCharacter, m_Damager)),
                         PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES),
-    aitrigger_Answering(ai_ObjectByAttributeSetting("Damaged%d", "Damaged", AITRIGGER_CHARACTER_ATTRIBUTES,
+    aitrigger_Answering(ai_ObjectByAttributeSetting("Damaged%d", "Damaged", OBJECT_ATTR_CHARACTERS,
                                                     AI_FIELD(TriggerCharacterDamagesCharacter, m_Damaged)),
                         PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES),
     {nullptr, "PainType", AISET_INT, PROP_TYPE_ENUM_BY_NAME, 0, 0, 0, 0, 0, 0, aitrigger_PainTypeNames,
@@ -91,7 +91,7 @@ const ai_setting s_DamagesRows[] = {
 const ai_setting s_SenseRows[] = {
     ai_ObjectSetting("NPCSensing%d", "NPC Sensing", NPC_TYPE_ID, AI_FIELD(TriggerNPCCanSenseCharacter, m_NPCSensing)),
     aitrigger_Answering(ai_ObjectByAttributeSetting("CharacterSensed%d", "Character Sensed",
-                                                    AITRIGGER_CHARACTER_ATTRIBUTES,
+                                                    OBJECT_ATTR_CHARACTERS,
                                                     AI_FIELD(TriggerNPCCanSenseCharacter, m_CharacterSensed)),
                         PROP_TYPE_OBJECT_REF_BY_ATTRIBUTES),
     ai_BitSetting(nullptr, "Smell", PROP_TYPE_BOOL, 0, SENSE_SMELL, AI_FIELD(TriggerNPCCanSenseCharacter, m_Senses)),

@@ -27,7 +27,7 @@ volume* aiwtrig_Volume(guid Guid) { return static_cast<volume*>(aitrigger_Lock(G
 
 const ai_setting s_EntersVolumeRows[] = {
     ai_ObjectSetting("Volume%d", "Volume", VOLUME_TYPE_ID, AI_FIELD(TriggerCharacterEntersVolume, m_VolumeGuid)),
-    ai_ObjectByAttributeSetting("Character%d", "Character", AITRIGGER_CHARACTER_ATTRIBUTES,
+    ai_ObjectByAttributeSetting("Character%d", "Character", OBJECT_ATTR_CHARACTERS,
                                 AI_FIELD(TriggerCharacterEntersVolume, m_CharacterGuid)),
     ai_BoolSetting("AllNPCs%d", "Apply to all NPCs", 0, AI_FIELD(TriggerCharacterEntersVolume, m_AllNPCs)),
     ai_BoolSetting("TriggersOnce%d", "Triggers Once Per Enterance", 0,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Support/NPC/AI/Triggers/AITriggers.h"
+#include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
 #include "Support/World/AIManager/AISettings.h"
 
 class object;
@@ -47,4 +48,3 @@ constexpr ai_setting aitrigger_Answering(ai_setting R, u8 Kind)
     R.AnswerKind = Kind;
     return R;
 }
-constexpr s32 AITRIGGER_CHARACTER_ATTRIBUTES = 0x50; // NPCs and the player

@@ -63,7 +63,7 @@ void level::InitFromRow()
 {
     if (!m_pRow)
         return;
-    q_strncpy(m_Name, m_pRow->pStoredName, LEVEL_NAME_SIZE);
+    q_strncpy(m_Name, m_pRow->pStoredName, GAME_LEVEL_NAME_SIZE);
     if (m_pRow->KeyCacheBudget > 0)
         anim_key_block::SetCacheBudget(m_pRow->KeyCacheBudget);
     levelrow_Packages(*m_pRow, true);

@@ -65,7 +65,7 @@ object* camtest_ChaseBehind(camera_harness& H, qbool bPCSteering, s32 Steps)
 }
 } // namespace
 OBJECT_DESC(s_CamTestCharacterDesc, CAMTEST_CHARACTER_TYPE, "CamTestCharacter", camtest_character,
-            CAMERA_CHARACTER_MASK, FALSE);
+            OBJECT_ATTR_NPC, FALSE);
 
 namespace
 {

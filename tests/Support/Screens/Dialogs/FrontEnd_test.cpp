@@ -35,10 +35,10 @@ TEST(FrontEndLevelStart, TheLevelsNameSetsTheChapter)
         EXPECT_EQ(g_GameState.GetCurrentChapter(), r.Chapter);
     }
     g_GameState.SetCurrentChapter(7);
-    g_GameState.SetLoadingSave(TRUE);
+    g_FrontEndMgr.SetLoadingSave(TRUE);
     g_FrontEndMgr.StartLevel("Hamlet");
     EXPECT_EQ(g_GameState.GetCurrentChapter(), 7);
-    g_GameState.SetLoadingSave(FALSE);
+    g_FrontEndMgr.SetLoadingSave(FALSE);
     g_GameState.SetCurrentChapter(-1);
     g_FrontEndMgr.SetFinished(FALSE);
     g_FrontEndMgr.SetState(0);
@@ -67,8 +67,8 @@ TEST(FrontEndLevelStart, ASaveBeingLoadedTakesItsOwnLevel)
     {
         SCOPED_TRACE(r.pLevel);
         g_FrontEndMgr.StartLevel("Nest"); // a level given by name ran before
-        g_GameState.SetLoadingSave(TRUE);
-        g_GameState.SetSaveLevel(r.pSaveLevel);
+        g_FrontEndMgr.SetLoadingSave(TRUE);
+        g_FrontEndMgr.SetSaveLevel(r.pSaveLevel);
         g_GameState.SetCurrentChapter(r.Chapter);
         g_FrontEndMgr.TakeSaveLevel();
         g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
@@ -78,8 +78,8 @@ TEST(FrontEndLevelStart, ASaveBeingLoadedTakesItsOwnLevel)
         EXPECT_EQ(g_GameState.IsOutsideStory() != 0, r.bOutside);
         EXPECT_EQ(g_GameState.GetCurrentChapter(), r.Chapter);
     }
-    g_GameState.SetLoadingSave(FALSE);
-    g_GameState.SetSaveLevel("");
+    g_FrontEndMgr.SetLoadingSave(FALSE);
+    g_FrontEndMgr.SetSaveLevel("");
     g_GameState.SetCurrentChapter(0);
     g_FrontEndMgr.OnLevelExit(); // drops the level given by name
     g_GameState.SetCurrentChapter(-1);
@@ -155,8 +155,8 @@ TEST(FrontEndLevelExit, EveryBranch)
         if (!r.bLoadingSave)
             g_FrontEndMgr.StartLevel("Hamlet");
         g_GameState.SetCurrentChapter(r.Chapter);
-        g_GameState.SetLoadingSave(r.bLoadingSave ? TRUE : FALSE);
-        g_GameState.SetSkipLevelLoad(TRUE);
+        g_FrontEndMgr.SetLoadingSave(r.bLoadingSave ? TRUE : FALSE);
+        g_FrontEndMgr.SetSkipLevelLoad(TRUE);
         g_FrontEndMgr.OnLevelExit();
         EXPECT_EQ(g_FrontEndMgr.GetState(), r.State);
         EXPECT_EQ(g_GameState.GetCurrentChapter(), r.ChapterAfter);
@@ -164,10 +164,10 @@ TEST(FrontEndLevelExit, EveryBranch)
         EXPECT_STREQ(Name, r.pLevel);
         if (r.bLoadingSave)
         {
-            EXPECT_FALSE(g_GameState.GetSkipLevelLoad());
+            EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
         }
     }
-    g_GameState.SetLoadingSave(FALSE);
+    g_FrontEndMgr.SetLoadingSave(FALSE);
 
     g_FrontEndMgr.SetState(FE_STATE_RUN_LEVEL);
     g_FrontEndMgr.OnLevelLoadFailed("Ch00_SlumberField");

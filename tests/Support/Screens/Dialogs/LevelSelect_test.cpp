@@ -100,7 +100,7 @@ protected:
     }
     std::string Chosen()
     {
-        char Name[FE_LEVEL_NAME_SIZE] = {};
+        char Name[GAME_LEVEL_NAME_SIZE] = {};
         g_FrontEndMgr.GetLevelToLoad(Name, sizeof(Name));
         return g_FrontEndMgr.GetState() == FE_STATE_LEAVE ? Name : "(none)";
     }

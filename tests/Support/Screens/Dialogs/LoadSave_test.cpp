@@ -68,7 +68,7 @@ protected:
         g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, frontend_GetChapterLevel, nullptr});
         // A level another test started by name leaves the story: leaving it
         // puts the front end back on the chapters.
-        g_GameState.SetLoadingSave(FALSE);
+        g_FrontEndMgr.SetLoadingSave(FALSE);
         g_FrontEndMgr.OnLevelExit();
         ASSERT_FALSE(g_GameState.IsOutsideStory());
         g_GameState.SetCurrentChapter(1);
@@ -90,9 +90,9 @@ protected:
         g_FrontEndMgr.SetState(0);
         g_FrontEndMgr.SetFinished(FALSE);
         g_GameState.SetCurrentChapter(-1);
-        g_GameState.SetLoadingSave(FALSE);
-        g_GameState.SetSaveChapter(-1);
-        g_GameState.SetSaveLevel("");
+        g_FrontEndMgr.SetLoadingSave(FALSE);
+        g_FrontEndMgr.SetSaveChapter(-1);
+        g_FrontEndMgr.SetSaveLevel("");
         g_GameState.SetLevelName("");
         g_GameState.m_bOutsideStory = FALSE;
         g_GameState.SetRestorePending(FALSE);
@@ -473,9 +473,14 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
         EXPECT_EQ(g_FrontEndMgr.GetState(), r.bInPlace ? FE_STATE_LOAD_GAME_WAIT : FE_STATE_LEAVE);
         EXPECT_EQ(g_GameState.IsRestorePending() != 0, r.bInPlace);
         EXPECT_EQ(s_SaveTestLevelEnds, r.bInPlace ? 0 : 1);
-        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, !r.bInPlace);
-        EXPECT_EQ(g_GameState.GetSaveChapter(), r.bInPlace ? -1 : r.SaveChapter);
-        g_GameState.SetLoadingSave(FALSE);
+        EXPECT_EQ(g_FrontEndMgr.IsLoadingSave() != 0, !r.bInPlace);
+        EXPECT_EQ(g_FrontEndMgr.GetSaveChapter(), r.bInPlace ? -1 : r.SaveChapter);
+        if (r.bInPlace) // the hand-over is over: nothing names a level to load
+        {
+            EXPECT_STREQ(g_FrontEndMgr.GetSaveLevel(), "");
+            EXPECT_FALSE(g_FrontEndMgr.GetSkipLevelLoad());
+        }
+        g_FrontEndMgr.SetLoadingSave(FALSE);
     }
 }
 
@@ -492,5 +497,5 @@ TEST_F(save_screens, LoadFromTheFrontEndEndsItsRun)
     EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_LEAVE);
     EXPECT_TRUE(g_FrontEndMgr.IsFinished());
     EXPECT_TRUE(g_GameState.IsRestorePending());
-    EXPECT_TRUE(g_GameState.IsLoadingSave());
+    EXPECT_TRUE(g_FrontEndMgr.IsLoadingSave());
 }

@@ -7,6 +7,7 @@
 #include "Support/Render/UI/UIManager.h"
 #include "Support/Render/UI/mcmessage.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "q_memory.h"
@@ -72,10 +73,10 @@ protected:
         m_Folder = m_Home.Path() + "/The Dumkin Demo";
         g_UiMgr = &m_Ui;
         g_GameState.SetCurrentChapter(1);
-        g_GameState.SetLoadingSave(FALSE);
-        g_GameState.SetSaveChapter(-1);
-        g_GameState.SetSkipLevelLoad(TRUE);
-        g_GameState.SetSaveLevel("");
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetSaveChapter(-1);
+        FrontEnd_Mgr::SetSkipLevelLoad(TRUE);
+        FrontEnd_Mgr::SetSaveLevel("");
         g_GameState.SetLevelName("");
         g_GameState.m_bOutsideStory = FALSE;
         s_LsmTestCapture.clear();
@@ -93,8 +94,8 @@ protected:
         g_LoadSaveMgr.ReleaseThumbnail();
         g_UiMgr = nullptr;
         g_GameState.SetCurrentChapter(-1);
-        g_GameState.SetLoadingSave(FALSE);
-        g_GameState.SetSaveLevel("");
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetSaveLevel("");
         g_GameState.SetLevelName("");
         g_GameState.m_bOutsideStory = FALSE;
         if (m_bHadOld)
@@ -335,9 +336,9 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
     const std::string Name = SaveNew(100);
     g_LoadSaveMgr.RequestLoad(0);
     EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED);
-    EXPECT_TRUE(g_GameState.IsLoadingSave());
-    EXPECT_EQ(g_GameState.GetSaveChapter(), 1);
-    EXPECT_FALSE(g_GameState.GetSkipLevelLoad());
+    EXPECT_TRUE(FrontEnd_Mgr::IsLoadingSave());
+    EXPECT_EQ(FrontEnd_Mgr::GetSaveChapter(), 1);
+    EXPECT_FALSE(FrontEnd_Mgr::GetSkipLevelLoad());
     EXPECT_EQ(s_LsmTestLoadedCalls, 1);
 
     // The file changes under the listing: every damage is refused.
@@ -366,11 +367,11 @@ TEST_F(LoadSaveMgrTest, LoadHandsTheBlockOnAndRefusesDamagedFiles)
         R.Damage(Bad, HeaderAt);
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(Name), Bad));
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
-        g_GameState.SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
         const s32 Notices = m_Ui.m_Box.m_Opened;
         g_LoadSaveMgr.RequestLoad(0);
         EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
-        EXPECT_FALSE(g_GameState.IsLoadingSave());
+        EXPECT_FALSE(FrontEnd_Mgr::IsLoadingSave());
         EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
     }
     g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
@@ -436,7 +437,7 @@ TEST_F(LoadSaveMgrTest, ASaveThatDoesNotFitItsLevelIsRefusedAtLoad)
         s_LsmTestLevelFound = r.bFound;
         s_LsmTestLevelLayers = r.Layers;
         s_LsmTestLoadedCalls = 0;
-        g_GameState.SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         const s32 Failures = g_LoadSaveMgr.GetLoadFailures();
         const s32 Notices = m_Ui.m_Box.m_Opened;
@@ -444,13 +445,13 @@ TEST_F(LoadSaveMgrTest, ASaveThatDoesNotFitItsLevelIsRefusedAtLoad)
         // A save without a record of its level comes back in its chapter's.
         EXPECT_EQ(s_LsmTestAsked, std::vector<std::string>{"Ch01_Quillstead"});
         EXPECT_EQ(g_LoadSaveMgr.GetState(), r.bLoaded ? LSM_STATE_LOADED : LSM_STATE_IDLE);
-        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoaded);
+        EXPECT_EQ(FrontEnd_Mgr::IsLoadingSave() != 0, r.bLoaded);
         EXPECT_EQ(s_LsmTestLoadedCalls, r.bLoaded ? 1 : 0);
         EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + (r.bLoaded ? 0 : 1));
         EXPECT_EQ(g_LoadSaveMgr.GetLoadFailures(), Failures + (r.bLoaded ? 0 : 1));
         if (r.bLoaded)
         {
-            EXPECT_STREQ(g_GameState.GetSaveLevel(), "Ch01_Quillstead");
+            EXPECT_STREQ(FrontEnd_Mgr::GetSaveLevel(), "Ch01_Quillstead");
             continue;
         }
         EXPECT_EQ(m_Ui.m_LastClass, "mcmessage");
@@ -524,8 +525,8 @@ TEST_F(LoadSaveMgrTest, ASaveComesBackInTheLevelItWasMadeIn)
             EXPECT_EQ(Record(), r.pRecord);
 
         s_LsmTestAsked.clear();
-        g_GameState.SetLoadingSave(FALSE);
-        g_GameState.SetSaveLevel("");
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetSaveLevel("");
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         const s32 Notices = m_Ui.m_Box.m_Opened;
         g_LoadSaveMgr.RequestLoad(0);
@@ -533,14 +534,14 @@ TEST_F(LoadSaveMgrTest, ASaveComesBackInTheLevelItWasMadeIn)
         {
             EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_LOADED);
             EXPECT_EQ(s_LsmTestAsked, std::vector<std::string>{r.pBackIn});
-            EXPECT_STREQ(g_GameState.GetSaveLevel(), r.pBackIn);
-            EXPECT_EQ(g_GameState.GetSaveChapter(), 1);
+            EXPECT_STREQ(FrontEnd_Mgr::GetSaveLevel(), r.pBackIn);
+            EXPECT_EQ(FrontEnd_Mgr::GetSaveChapter(), 1);
         }
         else
         {
             EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
             EXPECT_TRUE(s_LsmTestAsked.empty());
-            EXPECT_FALSE(g_GameState.IsLoadingSave());
+            EXPECT_FALSE(FrontEnd_Mgr::IsLoadingSave());
             EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
         }
     }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
     s64 Time = 0;
     for (s32 i = 0; i < RecordSize && i < 18 && pData[i] >= '0' && pData[i] <= '9'; i++)
         Time = Time * 10 + (pData[i] - '0');
-    char Level[SAVE_LEVEL_NAME_SIZE];
+    char Level[GAME_LEVEL_NAME_SIZE];
     if (savefile_FindSideLevel(pData, RecordSize, Time, "fuzz record", Level, sizeof(Level)) > 0)
     {
         volatile size_t n = std::strlen(Level);

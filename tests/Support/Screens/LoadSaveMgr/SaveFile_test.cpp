@@ -54,7 +54,7 @@ TEST(SaveFile, ChapterAndFileNames)
     ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), savefile_GetChapterName(-1), 1));
     EXPECT_STREQ(Name, " - 1.dumkin");
     // Every chapter's name with a large number still fits the slot field.
-    for (s32 c = 0; c < SAVE_CHAPTER_COUNT; c++)
+    for (s32 c = 0; c < GAME_CHAPTER_COUNT; c++)
         EXPECT_TRUE(savefile_MakeFileName(Name, sizeof(Name), savefile_GetChapterName(c), 9999)) << c;
 }
 
@@ -173,7 +173,7 @@ TEST(SaveFile, TheLevelRecordHoldsALineForEachSaveItBelongsTo)
         SCOPED_TRACE(r.pName);
         // A copy of exactly the record's size, so the sanitizer sees any read past it.
         std::vector<u8> Exact(r.Record.begin(), r.Record.end());
-        char Level[SAVE_LEVEL_NAME_SIZE] = "unchanged";
+        char Level[GAME_LEVEL_NAME_SIZE] = "unchanged";
         EXPECT_EQ(savefile_FindSideLevel(Exact.empty() ? nullptr : Exact.data(), static_cast<s32>(Exact.size()), r.Time,
                                          "record", Level, sizeof(Level)),
                   r.Found);
@@ -194,7 +194,7 @@ TEST(SaveFile, ALoadTakesOnlyChaptersOfTheTable)
         save_file_head Head;
         EXPECT_TRUE(savefile_Parse(Image.data(), static_cast<s64>(Image.size()), "x", &Head));
         EXPECT_EQ(savefile_ParseForLoad(Image.data(), static_cast<s64>(Image.size()), "x", &Head),
-                  Chapter >= 0 && Chapter < SAVE_CHAPTER_COUNT);
+                  Chapter >= 0 && Chapter < GAME_CHAPTER_COUNT);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Support/ObjectCore/ObjectMgr/LayerFiles.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "Support/Base/GameState/GameState.h"
+#include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "Support/ObjectCore/SelSet/selset.h"
@@ -276,19 +277,19 @@ TEST_F(save_mgr_test, ASaveComesBackOnlyInALevelWithItsObjects)
         std::string Error;
         ASSERT_TRUE(level_FixtureWrite(r.Fixture, Other.Path(), Error)) << Error;
         s_SaveTestLevelRoot = Other.Path() + "/";
-        g_GameState.SetLoadingSave(FALSE);
+        FrontEnd_Mgr::SetLoadingSave(FALSE);
         g_LoadSaveMgr.SetState(LSM_STATE_IDLE);
         debug_capture Log;
         g_LoadSaveMgr.RequestLoad(0);
         EXPECT_EQ(g_LoadSaveMgr.GetState(), r.bLoaded ? LSM_STATE_LOADED : LSM_STATE_IDLE);
-        EXPECT_EQ(g_GameState.IsLoadingSave() != 0, r.bLoaded);
+        EXPECT_EQ(FrontEnd_Mgr::IsLoadingSave() != 0, r.bLoaded);
         EXPECT_EQ(Log.Get().find("1 of the 4 objects it restores are not in the level \"Here\" (the first 00DD0000:00000003)") !=
                       std::string::npos,
                   !r.bLoaded)
             << Log.Get();
     }
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
-    g_GameState.SetLoadingSave(FALSE);
+    FrontEnd_Mgr::SetLoadingSave(FALSE);
     g_GameState.SetCurrentChapter(-1);
 }
 
