@@ -128,10 +128,16 @@ void ladybug_sprite_fx::Render()
     const f32 ShadowDrop = bWander ? 5.0f : 15.0f;
     const u8 ShadowAlpha = m_Phase == LADYBUG_FLY_IN ? 0x50 : 0x80;
     // The position is a pixel of the 640 x 480 layout, which sits in the
-    // screen's middle as the pause frame does.
+    // screen's middle at 1:1 as the pause frame does. The view's pixels grow
+    // with its width (its horizontal angle is fixed), so the sprite's size is
+    // taken down by as much: a ladybug keeps its 640 x 480 size beside the page.
     const f32 x = m_Position.x + f32(ui_VirtualToScreenX(0)), y = m_Position.y + f32(ui_VirtualToScreenY(0));
-    ladybug_Sprite(pView, x, y + ShadowDrop, m_Width, m_Height, qcolor(0, 0, 0, ShadowAlpha), Angle);
-    ladybug_Sprite(pView, x, y, m_Width, m_Height, qcolor(255, 255, 255, 255), Angle);
+    s32 l = 0, t = 0, r = 0, b = 0;
+    pView->GetViewport(&l, &t, &r, &b);
+    const f32 Scale = r - l > 640 ? 640.0f / f32(r - l) : 1.0f;
+    const f32 w = m_Width * Scale, h = m_Height * Scale;
+    ladybug_Sprite(pView, x, y + ShadowDrop, w, h, qcolor(0, 0, 0, ShadowAlpha), Angle);
+    ladybug_Sprite(pView, x, y, w, h, qcolor(255, 255, 255, 255), Angle);
 }
 
 void ladybug_sprite_list::Spawn()
