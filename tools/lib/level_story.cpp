@@ -278,14 +278,16 @@ std::vector<level_story_text> level_StoryInfo(const level_story_info& Level)
 {
     if (Level.Chapter == 0)
         return {
-            {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.", "Avancez tout droit pour sortir du reve."},
+            {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
+             "Avancez tout droit pour sortir du reve."},
             {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press <b> to save your game.",
              "Pres d'un piedestal, appuyez sur <b> pour sauvegarder."},
         };
     // The stand-ins' one hint, the way on, under an id of the level's own: two
     // levels may read one chapter's table.
     std::string Id = "IDS_INFO_" + Level.Name + "_WAY";
-    std::transform(Id.begin(), Id.end(), Id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(Id.begin(), Id.end(), Id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const std::pair<std::string, std::string> Hint = story_Hint(Level);
     return {{Id, Hint.first, Hint.second}};
 }
