@@ -349,9 +349,9 @@ check "gone: its settings are written" test -s "$work/gone/cfg/The Dumkin Demo/A
 check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.txt"
 
 # 7. The legal screen: a quick tap in its first two seconds is dropped, not
-# kept for its first read after them; quick taps after them end it (one
-# every half second from three seconds after the start: the first that lands
-# past its two seconds counts, whatever time its frame takes).
+# kept for its first read after them (which would end it at once, by about
+# 2.3 s); quick taps after them end it (one every half second from three
+# seconds after the start: the first counts, whatever time its frame takes).
 game legal "$disp" /windowed /size 1024 768
 check "legal: the program starts" wait_for "$work/legal/out.txt" '^dumkin: back buffer ' 60
 xdotool mousemove 512 384
