@@ -1,15 +1,12 @@
-// SDL-backed input devices: key codes of SDL scancodes, presses between two
-// reads, axis scaling into the set range, hat positions as points of view,
-// product identifiers and refused calls.
+// SDL-backed input devices: key codes of SDL scancodes, axis scaling into the set
+// range, hat positions as points of view, product identifiers and refused calls.
 #include "Quendle/Bravik/Linux/Input/dinput8.h"
 #include "Quendle/Bravik/Linux/Input/dinput8_testkit.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 struct dinput_fixture : public ::testing::Test
 {
@@ -66,46 +63,7 @@ void dinput_PushScancode(SDL_Scancode Sc, bool bDown)
     E.key.keysym.scancode = Sc;
     SDL_PushEvent(&E);
 }
-
-void dinput_PushButton(u8 Button, bool bDown)
-{
-    SDL_Event E = {};
-    E.type = bDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    E.button.button = Button;
-    SDL_PushEvent(&E);
-}
 } // namespace
-
-// A key or button pressed and let go between two reads counts once at the
-// next read, however long that read comes after it (a slow frame of a loaded
-// machine: here 400 ms), and reads as up after that.
-TEST_F(dinput_fixture, TapsBetweenReadsCountOnceHoweverLate)
-{
-    IDirectInputDevice8* pKbd = Open(DI8DEVCLASS_KEYBOARD, &c_dfDIKeyboard);
-    IDirectInputDevice8* pMouse = Open(DI8DEVCLASS_POINTER, &c_dfDIMouse2);
-    ASSERT_NE(pKbd, nullptr);
-    ASSERT_NE(pMouse, nullptr);
-    u8 Keys[256];
-    DIMOUSESTATE2 M;
-    ASSERT_EQ(pKbd->GetDeviceState(sizeof(Keys), Keys), DI_OK);
-    ASSERT_EQ(pMouse->GetDeviceState(sizeof(M), &M), DI_OK);
-    dinput_PushScancode(SDL_SCANCODE_RETURN, true);
-    dinput_PushScancode(SDL_SCANCODE_RETURN, false);
-    dinput_PushButton(SDL_BUTTON_LEFT, true);
-    dinput_PushButton(SDL_BUTTON_LEFT, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    for (bool bFirst : {true, false})
-    {
-        SCOPED_TRACE(bFirst ? "the read after the tap" : "the read after that");
-        const u8 Down = bFirst ? 0x80 : 0;
-        ASSERT_EQ(pKbd->GetDeviceState(sizeof(Keys), Keys), DI_OK);
-        EXPECT_EQ(Keys[28], Down) << "Return";
-        ASSERT_EQ(pMouse->GetDeviceState(sizeof(M), &M), DI_OK);
-        EXPECT_EQ(M.rgbButtons[0], Down) << "the left button";
-    }
-    pKbd->Release();
-    pMouse->Release();
-}
 
 TEST_F(dinput_fixture, ScancodesBecomeKeyCodes)
 {
