@@ -100,11 +100,14 @@ bool ShowLegalScreen()
         }
 
         debugscreen_CallFrameHook();
+        // The devices are read in every frame, the first two seconds' too,
+        // where what they say is dropped: a press made then is taken by its
+        // read, never counted later.
+        const s32 bChanged = input_UpdateState();
         if (Timer.ReadSec() > 2.0f)
         {
             // The update reports no change in the frame the quit message
             // arrives (and after it), so the quit message is tested on its own.
-            const s32 bChanged = input_UpdateState();
             if (input_IsPressed(INPUT_MSG_EXIT))
             {
                 bDone = true;

@@ -34,32 +34,40 @@ namespace fs = std::filesystem;
 
 constexpr u64 STORY_LEVEL_GUID = 0x0000105000000000ull;
 
-bool story_InfoFiles(const fs::path& Root, const level_story_info& Level, const level_story& Story,
+// The information files of the level's chapter hold the texts of every story
+// level that reads them (the dream's and the first chapter's in one), so that
+// writing one level's never drops another's.
+bool story_InfoFiles(const fs::path& Root, const level_story_info& Level,
                      std::vector<std::pair<std::string, fs::path>>& CommonFiles)
 {
     const std::string Info = infooverlay_GetInfoFile(Level.Chapter); // "..._Info.info"
     const std::string Table = Info.substr(0, Info.size() - 5) + ".bin";
+    std::vector<level_story_text> Texts;
+    for (const level_story_info& Reader : level_StoryLevels())
+        if (Info == infooverlay_GetInfoFile(Reader.Chapter))
+            for (const level_story_text& T : level_StoryInfo(Reader))
+                Texts.push_back(T);
     tool_text_section Ids;
     Ids.Name = "strings";
-    Ids.Count = static_cast<int>(Story.Info.size());
+    Ids.Count = static_cast<int>(Texts.size());
     Ids.FieldNames = {"StringID"};
     Ids.FieldTypes = {"s"};
-    for (const level_story_text& T : Story.Info)
+    for (const level_story_text& T : Texts)
         Ids.Records.push_back({nlohmann::ordered_json::array({T.Id})});
     for (const char* pLanguage : {"ENG", "FRE"})
     {
         const fs::path Dir = Root / "common" / "strings" / pLanguage;
         std::error_code Ec;
         fs::create_directories(Dir, Ec);
-        std::vector<tool_string_entry> Texts;
-        for (const level_story_text& T : Story.Info)
+        std::vector<tool_string_entry> Entries;
+        for (const level_story_text& T : Texts)
         {
             std::u16string Text;
             tool_Utf8ToUtf16(std::string(pLanguage) == "FRE" ? T.Fre.c_str() : T.Eng.c_str(), Text);
-            Texts.push_back({T.Id, Text, {}});
+            Entries.push_back({T.Id, Text, {}});
         }
         std::string Error;
-        if (!tool_StringsWrite((Dir / Table).string().c_str(), Texts, Error) ||
+        if (!tool_StringsWrite((Dir / Table).string().c_str(), Entries, Error) ||
             !tool_TextWrite((Dir / Info).string().c_str(), {Ids}, Error))
             return sample_PartFail(Level.Name + ": " + Error);
         for (const std::string& F : {Table, Info})
@@ -158,7 +166,7 @@ bool story_Build(const fs::path& Root, const fs::path& Source, const level_story
     Layer.Objects.insert(Layer.Objects.end(), Story.Objects.begin(), Story.Objects.end());
     Layer.Resources.insert(Layer.Resources.end(), Story.Resources.begin(), Story.Resources.end());
     sample_AddCameraModifier(Level);
-    if (bInfoFiles && !story_InfoFiles(Root, L, Story, CommonFiles))
+    if (bInfoFiles && !story_InfoFiles(Root, L, CommonFiles))
         return false;
     if (!level_FixtureWrite(Level, Dir.string(), Error))
         return sample_PartFail(L.Name + ": " + Error);
@@ -295,8 +303,9 @@ tool_command s_LevelStory("level", "story", "NAME DIR [--source REPO]",
 bool sample_BuildStoryLevels(const fs::path& Root, const fs::path& Source,
                              std::vector<std::pair<std::string, fs::path>>& CommonFiles)
 {
-    // Information files are written once, by the first level that reads them
-    // (the dream shares the first chapter's, the spider boss's lair chapter 6's).
+    // Information files are written once, by the first level that reads them,
+    // with the texts of every level that does (the dream shares the first
+    // chapter's, the spider boss's lair chapter 6's).
     std::vector<std::string> Written;
     for (const level_story_info& L : level_StoryLevels())
     {

@@ -1,6 +1,7 @@
 // The story levels' builder (see level_story.h).
 #include "level_story.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -273,6 +274,24 @@ std::pair<std::string, std::string> story_Hint(const level_story_info& Level)
 }
 } // namespace
 
+std::vector<level_story_text> level_StoryInfo(const level_story_info& Level)
+{
+    if (Level.Chapter == 0)
+        return {
+            {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
+             "Avancez tout droit pour sortir du reve."},
+            {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press <b> to save your game.",
+             "Pres d'un piedestal, appuyez sur <b> pour sauvegarder."},
+        };
+    // The stand-ins' one hint, the way on, under an id of the level's own: two
+    // levels may read one chapter's table.
+    std::string Id = "IDS_INFO_" + Level.Name + "_WAY";
+    std::transform(Id.begin(), Id.end(), Id.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::pair<std::string, std::string> Hint = story_Hint(Level);
+    return {{Id, Hint.first, Hint.second}};
+}
+
 bool level_StorySetLink(std::vector<level_fixture_object>& Objects, level_ai_desc AI, std::string& Error)
 {
     if (AI.Links.empty())
@@ -459,13 +478,5 @@ bool level_StoryBuild(const level_story_info& Level, const std::string& SourceRo
     if (Level.LevelName == "Ch11_StormBreak" &&
         !level_StormBreakObjects(SourceRoot, LevelDir, Next, Out.Objects, Out.Resources, Error))
         return false;
-    Out.Info = {
-        {"IDS_INFO_DREAM_WAKE", "Walk on ahead to wake from the dream.",
-         "Avancez tout droit pour sortir du reve."},
-        {"IDS_INFO_DREAM_SAVE", "Stand by a pedestal and press <b> to save your game.",
-         "Pres d'un piedestal, appuyez sur <b> pour sauvegarder."},
-    };
-    if (Level.Chapter > 0) // the stand-ins' one hint: the way on
-        Out.Info = {{"IDS_INFO_CH" + std::to_string(Level.Chapter) + "_WAY", Hint.first, Hint.second}};
     return true;
 }

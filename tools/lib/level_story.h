@@ -35,11 +35,15 @@ struct level_story_text
     std::string Eng, Fre;
 };
 
+// The level's information texts, in id-list order, under ids of its own:
+// levels that read the same information files (the dream reads the first
+// chapter's, the spider's lair the forest's) each keep their texts in them.
+std::vector<level_story_text> level_StoryInfo(const level_story_info& Level);
+
 struct level_story
 {
     std::vector<level_fixture_object> Objects;
     std::vector<std::string> Resources;
-    std::vector<level_story_text> Info; // the chapter's information texts, in id-list order
     // Models the level's objects load that the room's crate stands in for
     // (a pickup loads the stone pile's model before its own).
     std::vector<std::string> CrateModels;

@@ -4,6 +4,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
+#include "Support/Render/UI/UIManager.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
 #include "q_math.h"
 #include "q_random.h"
@@ -126,9 +127,17 @@ void ladybug_sprite_fx::Render()
     const f32 Angle = m_Phase == LADYBUG_FLY_IN ? -(m_Heading + LADYBUG_PI) : -m_Heading;
     const f32 ShadowDrop = bWander ? 5.0f : 15.0f;
     const u8 ShadowAlpha = m_Phase == LADYBUG_FLY_IN ? 0x50 : 0x80;
-    ladybug_Sprite(pView, m_Position.x, m_Position.y + ShadowDrop, m_Width, m_Height, qcolor(0, 0, 0, ShadowAlpha),
-                   Angle);
-    ladybug_Sprite(pView, m_Position.x, m_Position.y, m_Width, m_Height, qcolor(255, 255, 255, 255), Angle);
+    // The position is a pixel of the 640 x 480 layout, which sits in the
+    // screen's middle at 1:1 as the pause frame does. The view's pixels grow
+    // with its width (its horizontal angle is fixed), so the sprite's size is
+    // taken down by as much: a ladybug keeps its 640 x 480 size beside the page.
+    const f32 x = m_Position.x + f32(ui_VirtualToScreenX(0)), y = m_Position.y + f32(ui_VirtualToScreenY(0));
+    s32 l = 0, t = 0, r = 0, b = 0;
+    pView->GetViewport(&l, &t, &r, &b);
+    const f32 Scale = r - l > 640 ? 640.0f / f32(r - l) : 1.0f;
+    const f32 w = m_Width * Scale, h = m_Height * Scale;
+    ladybug_Sprite(pView, x, y + ShadowDrop, w, h, qcolor(0, 0, 0, ShadowAlpha), Angle);
+    ladybug_Sprite(pView, x, y, w, h, qcolor(255, 255, 255, 255), Angle);
 }
 
 void ladybug_sprite_list::Spawn()

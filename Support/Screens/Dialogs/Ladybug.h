@@ -1,8 +1,8 @@
 // The ladybugs that fly over every pause page and the vendor and summary
 // screens: each flies in to a point near the middle, wanders with a random
 // turn, flies out past a limit and comes back. One global list. Positions
-// are pixels of the screen's top-left 640 x 480 area (not centred). Main
-// thread only.
+// are pixels of the 640 x 480 screen layout; they are drawn where that layout
+// lies on the screen, in its middle, with the pause frame. Main thread only.
 #pragma once
 
 #include <vector>

@@ -15,7 +15,8 @@
 # moves on instead of being bound; a new key binds and Done writes it. The
 # X server going away ends the program at once with its figures and status 1.
 # Another X client destroying the window ends it within seconds with its line,
-# its settings written and status 1.
+# its settings written and status 1. A quick tap in the legal screen's first
+# two seconds is dropped; one after them ends it.
 # Every wait is on the program's own report lines, with a time limit; keys
 # after which nothing is reported come a second apart.
 # Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -346,6 +347,27 @@ check "gone: it says the window was destroyed" grep -q \
 check "gone: its settings are written" test -s "$work/gone/cfg/The Dumkin Demo/AudioSettings.bin" -a \
     -s "$work/gone/cfg/The Dumkin Demo/CameraSettings.bin"
 check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.txt"
+
+# 7. The legal screen: a quick tap in its first two seconds is dropped, not
+# kept for its first read after them (which would end it at once, by about
+# 2.3 s); quick taps after them end it (one every half second from three
+# seconds after the start: the first counts, whatever time its frame takes).
+game legal "$disp" /windowed /size 1024 768
+check "legal: the program starts" wait_for "$work/legal/out.txt" '^dumkin: back buffer ' 60
+xdotool mousemove 512 384
+xdotool key Return
+sleep 3
+for i in $(seq 8); do
+    grep -q '^dumkin: legal screen shown' "$work/legal/out.txt" && break
+    xdotool key Return
+    sleep 0.5
+done
+check "legal: a later tap ends it" wait_for "$work/legal/out.txt" '^dumkin: legal screen shown for' 20
+shown=$(sed -n -E 's/^dumkin: legal screen shown for ([0-9.]+) s$/\1/p' "$work/legal/out.txt")
+check "legal: the early tap is dropped, a later one counts (shown ${shown:-?} s)" \
+    awk -v s="${shown:-0}" 'BEGIN { exit !(s >= 2.5 && s < 5.0) }'
+kill -INT "$gpid"
+ended legal 60
 
 finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/save/out.txt" "$work/save/cues.txt" \
     "$work/keys/cues.txt" "$work/keys/controls.txt" "$work/lost/err.txt" "$work/gone/err.txt"

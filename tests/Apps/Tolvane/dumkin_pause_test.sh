@@ -24,9 +24,10 @@
 # screen by Escape is heard, and so are the focus moves on it and on the
 # options after it. The pop-up's band names its keys (captured). At
 # 640 x 480, 800 x 600 and 1024 x 768 (captured) the exit box hides the
-# options' entry behind it and the video screen's gamma picture lies beside
-# its slider, as the screens' controls are placed; at 1024 x 768 the pop-up's
-# band still names its keys.
+# options' entry behind it, the video screen's gamma picture lies beside
+# its slider, as the screens' controls are placed, and the ladybugs fly over
+# the options page where and as large as at 640 x 480; at 1024 x 768 the
+# pop-up's band still names its keys.
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -55,7 +56,8 @@ exitbox="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:
 # Escape resumes.
 video="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/174:KBD_DOWN/176:/180:KBD_RETURN/182:/200:KBD_UP/202"
 video="$video:/220:KBD_ESCAPE/222:/240:KBD_DOWN/242:/260:KBD_ESCAPE/262:"
-# In larger windows: Escape pauses; Return on Exit opens the box (captured
+# In larger windows: Escape pauses (the options page captured at 160, its
+# ladybugs all flown in); Return on Exit opens the box (captured
 # at 180), Escape answers it; Down twice to Video, Return (captured at 230);
 # the run ends in the pause. At 640 x 480 the exitbox and video runs capture
 # the same screens.
@@ -65,7 +67,7 @@ layout="$layout:/210:KBD_RETURN/212:"
 popup="0:POINTER=5x5/10:KBD_A/26:/36:PC_BTN_3/38:/60:EXIT"
 sizes=("640 480" "800 600" "1024 768")
 rows=(
-    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /shots 180 /capture {W}/shot /cues {W}/cues.txt"
+    "exitbox|/level Ch00_SlumberField /keys $exitbox /frames 300 /shots 160,180 /capture {W}/shot /cues {W}/cues.txt"
     "video|/level Ch00_SlumberField /keys $video /frames 300 /shots 195 /capture {W}/shot /cues {W}/cues.txt"
     "pause|/level Ch00_SlumberField /keys $keys /frames 380 /shots 20,175 /capture {W}/shot /cues {W}/cues.txt"
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
@@ -75,7 +77,7 @@ rows=(
     "popup1024|/level Ch00_SlumberField /size 1024 768 /keys $popup /shots 50 /capture {W}/shot"
 )
 for size in "${sizes[@]:1}"; do
-    rows+=("layout${size% *}|/level Ch00_SlumberField /size $size /keys $layout /frames 235 /shots 180,230 /capture {W}/shot")
+    rows+=("layout${size% *}|/level Ch00_SlumberField /size $size /keys $layout /frames 235 /shots 160,180,230 /capture {W}/shot")
 done
 run_rows "${rows[@]}"
 
@@ -182,6 +184,31 @@ for size in "${sizes[@]}"; do
         got=$(probe "$video" $((x + dx)) $y)
         check "layout $size: the gamma picture's bar at $((x + dx)),$y (got $got)" colour_near "$got" "$r $g $b"
     done
+done
+
+# The ladybugs over the options page (their red shells, (210, 30, 30), in
+# the page's field, inside the frame's rim): at each size they fly where
+# they fly at 640 x 480 and as large, the 640 x 480 screen's middle at the
+# window's. Shells "X Y", relative to the 640 x 480 screen's corner:
+shells() { # SHOT W H
+    tga_pixels "$1" | awk -v ox=$(($2 / 2 - 320)) -v oy=$(($3 / 2 - 240)) '$1 >= ox + 14 && $1 < ox + 626 &&
+        $2 >= oy + 14 && $2 < oy + 466 && $3 >= 170 && $4 <= 80 && $5 <= 80 { print $1 - ox, $2 - oy }'
+}
+shells "$work/exitbox/shot160.tga" 640 480 > "$work/shells640.txt"
+check "layout 640 480: the ladybugs fly over the page (got $(wc -l < "$work/shells640.txt") shell pixels)" \
+    test "$(wc -l < "$work/shells640.txt")" -ge 60
+for size in "${sizes[@]:1}"; do
+    w=${size% *}
+    shells "$work/layout$w/shot160.tga" "$w" "${size#* }" > "$work/shells$w.txt"
+    # Its shell pixels, those within 2 pixels of one at 640 x 480, and the
+    # count at 640 x 480.
+    read -r n near base < <(awk 'NR == FNR { a[$1 "," $2] = 1; base++; next } { n++
+        for (dx = -2; dx <= 2; dx++) for (dy = -2; dy <= 2; dy++) if ((($1 + dx) "," ($2 + dy)) in a) { near++; next } }
+        END { print n + 0, near + 0, base + 0 }' "$work/shells640.txt" "$work/shells$w.txt")
+    check "layout $size: the ladybugs lie in the page as at 640 x 480 ($near of $n shell pixels by one there)" \
+        test "$n" -gt 0 -a "$((near * 10))" -ge "$((n * 9))"
+    check "layout $size: and are as large ($n shell pixels, $base at 640 x 480)" \
+        test "$((n * 4))" -ge "$((base * 3))" -a "$((n * 3))" -le "$((base * 4))"
 done
 
 out="$work/exitbox/out.txt"

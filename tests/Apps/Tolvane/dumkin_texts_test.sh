@@ -9,7 +9,9 @@
 # (captured: its name on the first line, the legend between the panels).
 # Every level's loading card has a name of its own and a hint of its own in
 # ENG and FRE; the chapters' hints name the keys they ask for by the font's
-# tags ("<b>" use), as the quick tips do, never by a control's word ("Use").
+# tags ("<b>" use), as the quick tips do, never by a control's word ("Use"),
+# and two levels that read one chapter's information files both find their
+# hint in them.
 # Usage: dumkin_texts_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -48,6 +50,21 @@ check "every level's loading card has its own name and hint in ENG and FRE" test
 # The chapters' hints (the information tables) name keys by their tags.
 for lang in ENG FRE; do
     for f in "$strings/$lang"/*_Info.bin; do "$tool" strings dump "$f"; done > "$work/info-$lang.txt"
+done
+# Levels that read one chapter's information files (the dream the first
+# chapter's, the spider's lair the forest's) each find their own hint there,
+# in both languages, and the file's id list names every text it holds.
+# language | file | words of one level's hint
+for row in "ENG|CH_01_Quillstead_Info|wake from the dream" "ENG|CH_01_Quillstead_Info|Lily pads cross the pond" \
+    "FRE|CH_01_Quillstead_Info|sortir du reve" "FRE|CH_01_Quillstead_Info|Des nenuphars" \
+    "ENG|CH_06_Gloamwald_Info|clearing completes" "ENG|CH_06_Gloamwald_Info|spider's lair" \
+    "FRE|CH_06_Gloamwald_Info|la clairiere" "FRE|CH_06_Gloamwald_Info|L'antre de l'araignee"; do
+    IFS='|' read -r lang file words <<< "$row"
+    "$tool" strings dump "$strings/$lang/$file.bin" > "$work/$lang-$file.txt" 2>&1
+    check "$lang $file holds the hint \"$words\"" grep -q -F "$words" "$work/$lang-$file.txt"
+    unlisted=$(sed -n -E 's/^ *[0-9]+  ([A-Z0-9_]+) = .*/\1/p' "$work/$lang-$file.txt" | while read -r id; do
+        grep -q -F "\"$id\"" "$strings/$lang/$file.info" || echo "$id"; done | tr '\n' ' ')
+    check "$lang $file: its id list names every text${unlisted:+ (not: $unlisted)}" test -z "$unlisted"
 done
 check "the chapters' hints name the use key by its tag" grep -q '<b>' "$work/info-ENG.txt"
 words=$(grep -h -o -w -E 'Use|Jump|Utiliser|Sauter' "$work/info-ENG.txt" "$work/info-FRE.txt" | sort -u | tr '\n' ' ')

@@ -8,7 +8,6 @@
 #include "Quendle/Bravik/Linux/Input/dinput8_local.h"
 
 #include "q_debug.h"
-#include "q_time.h"
 
 #include "Quendle/Bravik/Linux/Import/lx_sdl_local.h"
 
@@ -154,9 +153,14 @@ static struct dinsdl_events
     std::mutex Lock;
     bool bQuit = false;
     u8 Keys[256] = {};      // by key code: 1 = down
-    qtick Tapped[256] = {}; // keys pressed since the keyboard was last read: when (0: none)
+    // Pressed since the device was last read: such a press counts once at the
+    // next read, however long ago it came and even when it was let go again
+    // (a quick tap on a slow frame). A screen that ignores input for a while
+    // still reads the devices every frame and drops what it reads, or a press
+    // made meanwhile would count at its first read.
+    u8 Tapped[256] = {};    // keys: 1 = pressed since the keyboard was last read
     u8 Buttons[8] = {};     // mouse buttons: 1 = down
-    qtick Clicked[8] = {};  // mouse buttons pressed since the mouse was last read: when (0: none)
+    u8 Clicked[8] = {};     // mouse buttons: 1 = pressed since the mouse was last read
     f64 MoveX = 0, MoveY = 0, Wheel = 0;
 } s_DinSdlEvents;
 
@@ -169,23 +173,6 @@ static s32 dinsdl_MouseButton(u8 SdlButton)
     case SDL_BUTTON_MIDDLE: return 2;
     default: return (SdlButton >= 4 && SdlButton <= 8) ? SdlButton - 1 : -1;
     }
-}
-
-// A press released before the device was read counts as one press when the
-// read comes within this time of it (a quick tap on a slow frame); a press
-// that nobody read for longer (a screen that ignores input for a while) is
-// forgotten, as it was let go long ago.
-constexpr qtick DINSDL_TAP_KEEP_MS = 250;
-
-static qtick dinsdl_PressTime()
-{
-    const qtick Now = q_GetTime();
-    return Now > 0 ? Now : 1;
-}
-
-static bool dinsdl_IsFreshPress(qtick When)
-{
-    return When != 0 && q_GetTime() - When <= DINSDL_TAP_KEEP_MS * q_GetTicksPerMs();
 }
 
 static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
@@ -203,7 +190,7 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
         {
             E.Keys[Dik] = pEvent->type == SDL_KEYDOWN;
             if (E.Keys[Dik])
-                E.Tapped[Dik] = dinsdl_PressTime();
+                E.Tapped[Dik] = 1;
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -214,7 +201,7 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
         {
             E.Buttons[B] = pEvent->type == SDL_MOUSEBUTTONDOWN;
             if (E.Buttons[B])
-                E.Clicked[B] = dinsdl_PressTime();
+                E.Clicked[B] = 1;
         }
         break;
     }
@@ -481,7 +468,7 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         // a quick click does, and as up on the next read.
         for (s32 k = 1; k < 256; k++)
         {
-            bool bDown = E.Keys[k] != 0 || dinsdl_IsFreshPress(E.Tapped[k]);
+            bool bDown = E.Keys[k] != 0 || E.Tapped[k] != 0;
             E.Tapped[k] = 0;
             if (!bDown)
             {
@@ -510,7 +497,7 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         // reads as down once, and as up on the next read.
         for (s32 b = 0; b < 8; b++)
         {
-            bool bDown = E.Buttons[b] || dinsdl_IsFreshPress(E.Clicked[b]) || (SdlButtons & SDL_BUTTON(s_SdlOf[b]));
+            bool bDown = E.Buttons[b] || E.Clicked[b] != 0 || (SdlButtons & SDL_BUTTON(s_SdlOf[b]));
             E.Clicked[b] = 0;
             pState->rgbButtons[b] = bDown ? 0x80 : 0;
         }

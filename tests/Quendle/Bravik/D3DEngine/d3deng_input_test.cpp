@@ -195,7 +195,8 @@ TEST_F(input_module_test, MouseButtonsAndValues)
 
 // A click or a key whose press and release both come before one update (a
 // quick tap on a slow frame, one made by another program) is a press: down on
-// that update, up on the next, then nothing.
+// that update, up on the next, then nothing; so also when the update comes a
+// whole second after it (a frame of a loaded machine).
 TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
 {
     Start();
@@ -211,39 +212,28 @@ TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
         {"Return", INPUT_KBD_RETURN, [](bool b) { dinputtest_PushKey(DIK_RETURN, b); }},
         {"Space", INPUT_KBD_SPACE, [](bool b) { dinputtest_PushKey(DIK_SPACE, b); }},
     };
-    for (const quick_case& C : Cases)
-    {
-        SCOPED_TRACE(C.pName);
-        C.Push(false);
-        input_UpdateState();
-        input_UpdateState();
-        C.Push(true);
-        C.Push(false);
-        EXPECT_EQ(input_UpdateState(), 1);
-        EXPECT_TRUE(input_WasPressed(C.Id));
-        EXPECT_EQ(input_UpdateState(), 1);
-        EXPECT_TRUE(input_WasReleased(C.Id));
-        EXPECT_FALSE(input_IsPressed(C.Id));
-        EXPECT_EQ(input_UpdateState(), 0);
-        EXPECT_FALSE(input_WasPressed(C.Id));
-    }
-
-    // A press that nobody read for longer than a slow frame (a screen that
-    // ignores input for its first seconds) is forgotten, not read late.
     static qtick s_Now;
     s_Now = 100000 * q_GetTicksPerMs();
     q_TimeSetSourceForTests([] { return s_Now; });
-    for (const quick_case& C : Cases)
-    {
-        SCOPED_TRACE(C.pName);
-        input_UpdateState();
-        C.Push(true);
-        C.Push(false);
-        s_Now += 1000 * q_GetTicksPerMs();
-        input_UpdateState();
-        EXPECT_FALSE(input_WasPressed(C.Id));
-        EXPECT_FALSE(input_IsPressed(C.Id));
-    }
+    for (s32 DelayMs : {0, 1000})
+        for (const quick_case& C : Cases)
+        {
+            SCOPED_TRACE(C.pName);
+            SCOPED_TRACE(DelayMs);
+            C.Push(false);
+            input_UpdateState();
+            input_UpdateState();
+            C.Push(true);
+            C.Push(false);
+            s_Now += DelayMs * q_GetTicksPerMs();
+            EXPECT_EQ(input_UpdateState(), 1);
+            EXPECT_TRUE(input_WasPressed(C.Id));
+            EXPECT_EQ(input_UpdateState(), 1);
+            EXPECT_TRUE(input_WasReleased(C.Id));
+            EXPECT_FALSE(input_IsPressed(C.Id));
+            EXPECT_EQ(input_UpdateState(), 0);
+            EXPECT_FALSE(input_WasPressed(C.Id));
+        }
     q_TimeSetSourceForTests(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The option menus: Performance left out in demo mode, a choice of the pause
 // options taking effect on the menu's next update, the cursor-sound rule of
-// the pause options, and Exit's confirmation and its fade.
+// the pause options and of the front end's menus, and Exit's confirmation and
+// its fade.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +31,9 @@ protected:
             {"frontend options", dlg_frontend_options::GetTemplate(), dlg_Creator<dlg_frontend_options>},
             {"options audio", &s_OptMenuTestTemplate, dlg_Creator<optmenutest_page>},
             {"mcmessage", dlg_mcmessage::GetTemplate(), dlg_Creator<dlg_mcmessage>},
+            {"front controls menu", dlg_GetControlsMenuTemplate(), dlg_Creator<dlg_front_controls_menu>},
         };
-        dlg_RegisterClasses(m_pMgr, s_Slots, 4, "test");
+        dlg_RegisterClasses(m_pMgr, s_Slots, 5, "test");
         // The screens' sounds go to the audio manager: caught by name here.
         audio_SetPlayObserver([](const char* pName, s32) { uitest_Sounds().push_back(pName); });
     }
@@ -108,6 +110,40 @@ TEST_F(option_menus, CursorSoundFollowsTheFocusIndex)
         pPause->GotoControl(pPause->GetButton(r.Button));
         m_pMgr->Update(0.03334445f);
         EXPECT_EQ(Heard("CursorMove"), r.bHeard);
+    }
+}
+
+// The front end's options menu has no update of its own, so its moves are
+// silent; its controls menu plays "CursorMove" at each (the three-choice
+// update), as the pause options do.
+TEST_F(option_menus, FrontEndMenusCursorSound)
+{
+    struct row
+    {
+        const char* pScreen;
+        std::vector<s32> Moves; // control ids, in the order the focus visits them
+        bool bHeard;
+    };
+    const row Rows[] = {
+        {"frontend options", {2, 3, 4, 0, 1}, false},
+        {"front controls menu", {2, 0, 2}, true},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pScreen);
+        ui_dialog* pMenu = dlg_OpenScreen(r.pScreen, 0x15);
+        ASSERT_NE(pMenu, nullptr);
+        m_pMgr->Update(0.03334445f);
+        for (s32 Id : r.Moves)
+        {
+            SCOPED_TRACE(Id);
+            uitest_Sounds().clear();
+            ASSERT_NE(pMenu->FindChild(Id), nullptr);
+            pMenu->GotoControl(pMenu->FindChild(Id));
+            m_pMgr->Update(0.03334445f);
+            EXPECT_EQ(Heard("CursorMove"), r.bHeard);
+        }
+        dlg_CloseTop();
     }
 }
 
