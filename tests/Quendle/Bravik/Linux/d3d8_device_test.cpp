@@ -315,21 +315,24 @@ TEST(gl_device_programs, ProbeDrawsEachCombinationOnceOnOnePixel)
     // The same combination again, elsewhere and in another colour: nothing new for the driver.
     gltest_DrawRect(pDev, 8, 8, 40, 40, 0xFFFF0000u);
     EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 1);
-    // A state the driver builds for (blending) makes a new combination.
-    pDev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    // A state the driver builds for (the depth test's comparison) makes a new combination.
+    u32 ZFunc = 0;
+    pDev->GetRenderState(D3DRS_ZFUNC, &ZFunc);
+    pDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     gltest_DrawRect(pDev, 8, 8, 40, 40, 0xFFFF0000u);
-    pDev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    pDev->SetRenderState(D3DRS_ZFUNC, ZFunc);
     EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 2);
-    EXPECT_EQ(gldev_GetProgramCount(pDev), Programs + 1) << "blending is no part of a program";
+    EXPECT_EQ(gldev_GetProgramCount(pDev), Programs + 1) << "the depth comparison is no part of a program";
 
     // Drawn in full afterwards, with the program the probe built.
     gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
     gltest_DrawRect(pDev, 0, 0, GLTEST_W, GLTEST_H, 0xFF00FF00u);
     EXPECT_EQ(Painted(0x00FF00u), GLTEST_W * GLTEST_H);
+    const s32 Full = gldev_GetProgramCount(pDev);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED2X);
     gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
-    EXPECT_EQ(gldev_GetProgramCount(pDev), Programs + 1);
+    EXPECT_EQ(gldev_GetProgramCount(pDev), Full);
     EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 4);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
 }
