@@ -16,7 +16,7 @@
 # cold run is reported apart (its level load, its first ten level frames and
 # the programs built after the load) and left out of the medians.
 #
-#   bash bench/scale_bench.sh [--build DIR] [--against REF] [--frames N] [--runs R] [--scales "1 64 256"] [--split]
+#   bash bench/scale_bench.sh [--build DIR] [--against REF] [--frames N] [--runs R] [--scales "1 64 256"] [--split] [--load]
 #
 # --against REF runs a second Release tree (a build of another branch) the same
 # way, its runs taking turns with DIR's, and prints DIR's figures as ratios
@@ -27,6 +27,14 @@
 # GL driver's own draw is left out of the frames nothing reads back) and
 # prints that median beside the first: the difference is the main thread's
 # share of drawing inside the GL driver.
+#
+# --load times the level load instead, with the shader cache filled (each
+# tree its own cache, filled by a first run left out): every run is
+# `dumkin /frames 30 /savetest`, whose first load is the level's and whose
+# second is the save's reload. Prints both loads of every run, their medians
+# per scale and, with --against, their ratios; both trees must load the same
+# level with the same objects (the object manager's counts by type), or the
+# bench stops.
 #
 # DIR is a Release tree holding bin/dumkin and bin/dumkin-data (default
 # build/, as scripts/play makes it); it is built first when it is missing.
@@ -39,6 +47,7 @@ frames=300
 runs=3
 scales="1 64 256"
 split=0
+load=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --build) build=$2; shift 2 ;;
@@ -47,7 +56,8 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
     --split) split=1; shift ;;
-    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--against REF] [--frames N] [--runs R] [--scales \"1 64 256\"] [--split]" >&2; exit 2 ;;
+    --load) load=1; shift ;;
+    *) echo "usage: bash bench/scale_bench.sh [--build DIR] [--against REF] [--frames N] [--runs R] [--scales \"1 64 256\"] [--split] [--load]" >&2; exit 2 ;;
   esac
 done
 [[ $frames =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "scale_bench: --frames and --runs take whole numbers above 0" >&2; exit 2; }
@@ -176,8 +186,72 @@ run_scale() {
   fi
 }
 
+# run_load SCALE: the level load and the save's reload with a filled shader
+# cache, for every tree, runs taking turns; adds the scale's lines to summary.
+run_load() {
+  local scale=$1 r t log tree cache first second what
+  local -A loads reloads objects
+  for ((r = 0; r <= runs; r++)); do
+    for t in "${!trees[@]}"; do
+      tree=${trees[$t]}
+      cache=$work/shader-cache-load-$scale-$t
+      mkdir -p "$cache"
+      log=$work/load-$scale-$t-$r.log
+      if ! (cd "$work/sample-$scale" && MESA_SHADER_CACHE_DIR=$cache "$tree/bin/dumkin" /frames 30 /savetest) > "$log" 2>&1; then
+        echo "scale_bench: the game failed at scale $scale (log below)" >&2
+        tail -20 "$log" >&2
+        exit 1
+      fi
+      first=$(figure "$log" 's/.*level load 1 of "[^"]*": \([0-9.]*\) ms.*/\1/p')
+      second=$(figure "$log" 's/.*level load 2 of "[^"]*": \([0-9.]*\) ms.*/\1/p')
+      if [[ $first == "?" || $second == "?" ]] || ! grep -q "save test: save yes, thumbnail yes, reloaded yes, restored yes" "$log"; then
+        echo "scale_bench: no level load and save's reload in the game's report at scale $scale ($tree)" >&2
+        tail -20 "$log" >&2
+        exit 1
+      fi
+      # What was loaded: the levels' names and the first load's objects by
+      # type, but the effect objects, which the hidden frames' drawing of the
+      # opening view starts as a first frame of play does.
+      what=$(grep -E '^dumkin:   level load [0-9] of ' "$log" | sed 's/: [0-9.]* ms$//'
+             awk '/^MemoryStats/ { n++ } n == 1 && NF == 5 && $2 ~ /^[0-9]+$/ && $1 != "FXObject" { print $1, $3 }' "$log")
+      if [[ -z ${objects[x]:-} ]]; then
+        objects[x]=$what
+      elif [[ $what != "${objects[x]}" ]]; then
+        echo "scale_bench: $tree loaded another level or other objects at scale $scale than the tree before it:" >&2
+        diff <(echo "${objects[x]}") <(echo "$what") >&2 || true
+        exit 1
+      fi
+      if ((r == 0)); then
+        echo "  scale $scale $tree: level load $first ms, the save's reload $second ms (filling its shader cache, left out)"
+        continue
+      fi
+      echo "  scale $scale $tree run $r: level load $first ms, the save's reload $second ms$(sed -n 's/^dumkin: level load hidden frames: \(.*\)/; hidden frames \1/p' "$log" | tr '\n' ' ')"
+      loads[$t]+="$first " reloads[$t]+="$second "
+    done
+  done
+  local -a med
+  for t in "${!trees[@]}"; do
+    local l rl
+    l=$(tr ' ' '\n' <<<"${loads[$t]}" | grep . | median)
+    rl=$(tr ' ' '\n' <<<"${reloads[$t]}" | grep . | median)
+    med[$t]="$l $rl"
+    summary+=("$(printf '  %3sx %s: level load %s ms, the save'"'"'s reload %s ms (medians, shader cache filled)' "$scale" "${trees[$t]}" "$l" "$rl")")
+  done
+  if ((${#trees[@]} == 2)); then
+    local -a a b
+    read -r -a a <<<"${med[0]}"
+    read -r -a b <<<"${med[1]}"
+    summary+=("        ratios (this tree / the reference): level load $(ratio "${b[0]}" "${a[0]}"), the save's reload $(ratio "${b[1]}" "${a[1]}")")
+  fi
+}
+
 summary=()
 for scale in $scales; do
+  if ((load)); then
+    "$build/bin/dumkin-data" sample build "$work/sample-$scale" --scale "$scale" | grep -v '^dumkin-data sample: wrote' || true
+    run_load "$scale"
+    continue
+  fi
   "$build/bin/dumkin-data" sample build "$work/sample-$scale" --scale "$scale" | grep -v '^dumkin-data sample: wrote' || true
   run_scale "$scale" drawn
   if ((split)); then
@@ -186,5 +260,10 @@ for scale in $scales; do
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
+if ((load)); then
+  echo "Level load and the save's reload (target: both under 100 ms at 1x):"
+  printf '%s\n' "${summary[@]}"
+  exit 0
+fi
 echo "Per level frame (targets: 64x under 5 ms, 256x under 16 ms of main-thread processor time), medians of the runs with a filled shader cache:"
 printf '%s\n' "${summary[@]}"

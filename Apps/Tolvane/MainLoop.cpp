@@ -16,6 +16,7 @@
 #include "Apps/Tolvane/LevelDecals.h"
 #include "Apps/Tolvane/SystemMenu.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
+#include "Quendle/Bravik/Linux/d3d8_device.h"
 #include "Quendle/Bravik/Linux/d3d8_test.h"
 #include "Quendle/Bravik/Common/b_ScratchMem.h"
 #include "Quendle/Bravik/Common/b_Text.h"
@@ -599,27 +600,28 @@ constexpr s32 MAIN_HIDDEN_FRAMES = 4; // the most LoadLevel draws behind the loa
 // frames draw, for the states they are drawn in, while the loading screen
 // still shows. With an empty shader cache (the first start after an install
 // or a driver update) that building stalled the first frames of play up to a
-// second. A test run, whose frames nobody reads, builds the programs without
-// rasterising, as its level frames do. The first also draws the draw helper's
-// state sets, whose draws logic may start only later (rain, the HUD's
-// black-out); the states logic changes on the level's draws (their lights,
-// the fog) are no part of a program.
+// second. The device draws each combination of program and states it has not
+// drawn so yet once, as one primitive cut to one pixel: the driver builds
+// all it needs for it, and nothing is rasterised. A test run, whose frames
+// nobody reads, builds the programs without giving the driver any draw, as
+// its level frames do. The first also draws the draw helper's state sets,
+// whose draws logic may start only later (rain, the HUD's black-out); the
+// states logic changes on the level's draws (their lights, the fog) are no
+// part of a program.
 static void DrawHiddenLevelFrame(bool bFirst)
 {
     qcontext Scope("DrawHiddenLevelFrame");
     object* pGlobals = main_LockGlobals();
     eng_SetBackColor(pGlobals ? main_GetClearColor(pGlobals) : 0xFF000000u);
-    const bool bSkipRaster = autorun_IsUnpaced();
-    if (bSkipRaster)
-        d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
+    IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
+    gldev_SetDrawMode(pDev, autorun_IsUnpaced() ? GLDEV_DRAW_NO_RASTER : GLDEV_DRAW_PROBE);
     DrawLevelScene();
     if (bFirst && eng_Begin("BuildPrograms"))
     {
         draw_BuildPrograms();
         eng_End();
     }
-    if (bSkipRaster)
-        d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
     eng_DiscardScene();
     // Its particles count against no frame's budget.
     g_FxMgr.EndOfFrame();
@@ -730,17 +732,27 @@ s32 LoadLevel()
     input_UpdateState();
     Screen.Render();
     g_LogicMgr.SingleStep(1.0f / 30.0f);
-    // Again while a frame builds a program the one before did not: a frame
-    // draws what the one before did not (characters show from their second
-    // frame), as the frames of play have it.
+    // Again while a frame gives the driver something the ones before did not
+    // (a program, or a combination of states drawn for the first time): a
+    // frame draws what the one before did not (characters show from their
+    // second frame), as the frames of play have it. A level whose opening
+    // view the device has drawn all of already (a save's reload, the level
+    // entered again) stops after the first, which gives the driver nothing.
     if (Result)
+    {
+        IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
         for (s32 i = 0; i < MAIN_HIDDEN_FRAMES; i++)
         {
-            const s32 Programs = d3dtest_GetProgramCount(g_EngState.pd3dDevice);
+            const s32 Programs = gldev_GetProgramCount(pDev);
+            const u32 Draws = gldev_GetDrawCount(pDev);
             DrawHiddenLevelFrame(i == 0);
-            if (i > 0 && d3dtest_GetProgramCount(g_EngState.pd3dDevice) == Programs)
+            const s32 Built = gldev_GetProgramCount(pDev) - Programs;
+            const u32 Given = autorun_IsUnpaced() ? 0u : gldev_GetDrawCount(pDev) - Draws;
+            autorun_OnHiddenFrame(Built, Given);
+            if (Built == 0 && Given == 0)
                 break;
         }
+    }
     Screen.Render();
     g_LayerMgr.SetLoadScreen(nullptr);
     Screen.Kill();
@@ -810,10 +822,10 @@ void RunLevel()
         // save's thumbnail is read from the frame after the one it draws.
         const bool bSkipRaster = !g_Main.bCapturePending && !g_Main.bCaptureArmed && !autorun_FrameIsRead();
         if (bSkipRaster)
-            d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
+            gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_NO_RASTER);
         Render();
         if (bSkipRaster)
-            d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
+            gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_FULL);
 
         g_FxMgr.EndOfFrame();
         g_Hud.UpdateMarkers();

@@ -31,7 +31,7 @@
 #include "Support/Characters/Level/LevelReportHooks.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
-#include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Quendle/Bravik/Linux/d3d8_device.h"
 #include "Quendle/Bravik/Linux/Audio/lx_mixer.h"
 #include "Support/Base/Animation/AnimRequests.h"
 #include "Support/Story/Cinematics/CinemaEnv.h"
@@ -96,6 +96,9 @@ struct autorun_state
     char LoadName[4][GAME_LEVEL_NAME_SIZE] = {}; // the level each of those loads opened
     s32 LoadCount = 0;
     char LoadedLevel[GAME_LEVEL_NAME_SIZE] = {};
+    // The hidden frames of the level load under way, one word each ("16/40").
+    std::string HiddenFrames;
+    s32 HiddenFrameCount = 0;
 
     // The current level run.
     s32 RunIndex = 0;        // 0 first run, 1 after the reload
@@ -1311,6 +1314,8 @@ void autorun_OnLevelMovie(const char* pName, bool bPlayed)
 void autorun_OnLoadLevelBegin()
 {
     s_Run.bLoadingLevel = true;
+    s_Run.HiddenFrames.clear();
+    s_Run.HiddenFrameCount = 0;
     autorun_BeginLevelEvents();
     s_Run.LoadTimer.Reset();
     s_Run.LoadTimer.Start();
@@ -1320,6 +1325,12 @@ void autorun_OnLoadLevelBegin()
         autorun_ResetPlacedAudio();
         level_GetReportHooks().Reset();
     }
+}
+
+void autorun_OnHiddenFrame(s32 ProgramsBuilt, u32 DrawsGiven)
+{
+    s_Run.HiddenFrameCount++;
+    s_Run.HiddenFrames += " " + std::to_string(ProgramsBuilt) + "/" + std::to_string(DrawsGiven);
 }
 
 // Processor time the calling (main) thread has used, in milliseconds: unlike
@@ -1344,6 +1355,9 @@ void autorun_OnLoadLevelEnd(s32 Result)
     }
     s_Run.LoadCount++;
     printf("dumkin: level \"%s\" %s in %.1f ms\n", s_Run.LoadedLevel, Result ? "loaded" : "failed to open", Ms);
+    if (Result)
+        printf("dumkin: level load hidden frames: %d (programs built / draws given the driver:%s)\n",
+               s_Run.HiddenFrameCount, s_Run.HiddenFrames.c_str());
     autorun_PrintLoadCard();
     // The level class the level's name chose, and the run-wide light limit on characters.
     if (Result && autorun_GetHost().GetLevel())
@@ -1390,9 +1404,9 @@ void autorun_OnLoadLevelEnd(s32 Result)
     s_Run.RunTimer.Reset();
     s_Run.RunTimer.Start();
     s_Run.CpuMsAtLastFrame = autorun_ThreadCpuMs(); // the first frame counts from the end of the load too
-    s_Run.DrawsAtLastFrame = d3dtest_CountDraws(g_EngState.pd3dDevice);
+    s_Run.DrawsAtLastFrame = gldev_GetDrawCount(g_EngState.pd3dDevice);
     if (Result && s_Run.ProgramsAtLoad < 0)
-        s_Run.ProgramsAtLoad = d3dtest_GetProgramCount(g_EngState.pd3dDevice);
+        s_Run.ProgramsAtLoad = gldev_GetProgramCount(g_EngState.pd3dDevice);
 }
 
 void autorun_OnFrameStats(f32 FrameMs)
@@ -1400,7 +1414,7 @@ void autorun_OnFrameStats(f32 FrameMs)
     const f64 CpuMs = autorun_ThreadCpuMs(), FrameCpuMs = CpuMs - s_Run.CpuMsAtLastFrame;
     s_Run.CpuMsAtLastFrame = CpuMs;
     IDirect3DDevice8* pDev = g_EngState.pd3dDevice;
-    const u32 Draws = d3dtest_CountDraws(pDev), FrameDraws = Draws - s_Run.DrawsAtLastFrame;
+    const u32 Draws = gldev_GetDrawCount(pDev), FrameDraws = Draws - s_Run.DrawsAtLastFrame;
     s_Run.DrawsAtLastFrame = Draws;
     // The frames a run asked for: none after its limit (the fade out, the
     // save test's wait for its thumbnail) and none between runs.
@@ -1427,7 +1441,7 @@ void autorun_OnFrameStats(f32 FrameMs)
     }
     if (s_Run.RunIndex == 0 && s_Run.ProgramsAtLoad >= 0)
     {
-        const s32 Built = d3dtest_GetProgramCount(pDev) - s_Run.ProgramsAtLoad;
+        const s32 Built = gldev_GetProgramCount(pDev) - s_Run.ProgramsAtLoad;
         if (Built > s_Run.ProgramsInFrames && s_Run.ProgramsInFrames == 0)
             s_Run.FirstProgramFrame = s_Run.FrameMsCount;
         s_Run.ProgramsInFrames = std::max(s_Run.ProgramsInFrames, Built);

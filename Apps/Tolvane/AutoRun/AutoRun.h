@@ -58,6 +58,9 @@ void autorun_OnLogoMovie(const char* pName, bool bPlayed);
 void autorun_OnLevelMovie(const char* pName, bool bPlayed);
 void autorun_OnLoadLevelBegin();
 void autorun_OnLoadLevelEnd(s32 Result);
+// A frame the level load drew behind the loading screen: the programs it
+// made the device build and the draws it gave the driver.
+void autorun_OnHiddenFrame(s32 ProgramsBuilt, u32 DrawsGiven);
 void autorun_OnLevelFrame();
 void autorun_OnFrameStats(f32 FrameMs);
 // "/capture FILE": the path when the frame being drawn is the last of the

@@ -280,6 +280,26 @@ IDirect3D8* Direct3DCreate8(u32 SdkVersion);
 // original device: the engine core calls it where it selects a window.
 bool gldev_SetRenderWindow(IDirect3DDevice8* pDevice, HWND hWnd);
 
+// How the device's draw calls reach GL. Not a mode of the original device:
+// the shell sets it for frames nobody sees.
+enum gldev_draw_mode
+{
+    GLDEV_DRAW_FULL,      // every draw rasterised
+    GLDEV_DRAW_NO_RASTER, // states, programs, uniforms and checks as ever, no draw reaches GL: frames nobody reads
+    // Each combination of program, GL states, textures and vertex layout that
+    // no earlier draw in this mode gave GL is drawn once, as its first
+    // primitive cut to one pixel (clears cover that pixel only): the driver
+    // builds what the combination needs, at almost no raster work. Frames
+    // drawn only so that this building happens before they are needed.
+    GLDEV_DRAW_PROBE,
+};
+void gldev_SetDrawMode(IDirect3DDevice8* pDevice, gldev_draw_mode Mode);
+// Shader programs the device has generated so far (one per state key); 0 for a device without programs.
+s32 gldev_GetProgramCount(IDirect3DDevice8* pDevice);
+// Draw calls the device has given GL so far (in GLDEV_DRAW_NO_RASTER: each
+// one prepared up to GL's draw call).
+u32 gldev_GetDrawCount(IDirect3DDevice8* pDevice);
+
 // matrix4 and D3DMATRIX share their float order (see D3DMATRIX).
 inline const D3DMATRIX* d3d_FromMatrix4(const matrix4* pM)
 {

@@ -19,7 +19,8 @@ bool d3d_IsDXTFormat(D3DFORMAT Format);
 u32 d3d_GetFormatBytes(D3DFORMAT Format);
 const char* d3d_GetFormatName(D3DFORMAT Format);
 
-// Extra operations a device offers to the test doubles and helpers (d3d8_test.h).
+// Extra operations a device offers to the test doubles and helpers
+// (d3d8_test.h) and to the device's own calls (gldev_SetDrawMode, ...).
 class d3d_device_ext
 {
 public:
@@ -31,7 +32,7 @@ public:
     virtual s32 ExtProgramCount() = 0;
     virtual s32 ExtTextureNameCount() = 0; // GL textures the device holds
     virtual void ExtBackBufferSize(u32* pWidth, u32* pHeight) = 0;
-    virtual void ExtSkipRaster(bool bSkip) = 0;
+    virtual void ExtSetDrawMode(gldev_draw_mode Mode) = 0;
     virtual u32 ExtGLStateCalls() = 0; // GL state and uniform calls made so far
     virtual u32 ExtDrawCalls() = 0;    // draw calls that reached a program so far
 };

@@ -320,10 +320,10 @@ public:
         if (d3d_device_ext* e = d3d_GetExt(m_pInner))
             e->ExtBackBufferSize(w, h);
     }
-    void ExtSkipRaster(bool bSkip) override
+    void ExtSetDrawMode(gldev_draw_mode Mode) override
     {
         if (d3d_device_ext* e = d3d_GetExt(m_pInner))
-            e->ExtSkipRaster(bSkip);
+            e->ExtSetDrawMode(Mode);
     }
     u32 ExtDrawCalls() override
     {
@@ -422,8 +422,7 @@ bool d3dtest_ReadBackBuffer(IDirect3DDevice8* pDevice, u32* pPixels, s32 Width, 
 
 void d3dtest_SkipRaster(IDirect3DDevice8* pDevice, bool bSkip)
 {
-    if (d3d_device_ext* e = d3d_GetExt(pDevice))
-        e->ExtSkipRaster(bSkip);
+    gldev_SetDrawMode(pDevice, bSkip ? GLDEV_DRAW_NO_RASTER : GLDEV_DRAW_FULL);
 }
 
 void d3dtest_BeginDeviceLoss(IDirect3DDevice8* pDevice)
@@ -452,8 +451,7 @@ s32 d3dtest_CountTextureNames(IDirect3DDevice8* pDevice)
 
 s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice)
 {
-    d3d_device_ext* e = d3d_GetExt(pDevice);
-    return e ? e->ExtProgramCount() : 0;
+    return gldev_GetProgramCount(pDevice);
 }
 
 u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice)
@@ -464,8 +462,7 @@ u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice)
 
 u32 d3dtest_CountDraws(IDirect3DDevice8* pDevice)
 {
-    d3d_device_ext* e = d3d_GetExt(pDevice);
-    return e ? e->ExtDrawCalls() : 0;
+    return gldev_GetDrawCount(pDevice);
 }
 
 IDirect3DDevice8* d3dtest_CreateGLDevice(s32 Width, s32 Height, HWND* phWnd)

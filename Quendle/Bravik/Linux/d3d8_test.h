@@ -34,19 +34,18 @@ s32 d3dtest_CountDefaultPoolResources(IDirect3DDevice8* pDevice);
 s32 d3dtest_CountTextureNames(IDirect3DDevice8* pDevice);
 
 // While bSkip holds, draw calls do everything but rasterise: states,
-// programs, uniforms and checks as ever, no pixels. For test runs whose
-// frames nobody looks at; the frames that are read back are drawn whole.
+// programs, uniforms and checks as ever, no pixels (gldev_SetDrawMode with
+// GLDEV_DRAW_NO_RASTER, then GLDEV_DRAW_FULL).
 void d3dtest_SkipRaster(IDirect3DDevice8* pDevice, bool bSkip);
 
-// Shader programs the GL device has generated so far (one per state key).
+// Shader programs the GL device has generated so far (gldev_GetProgramCount).
 s32 d3dtest_GetProgramCount(IDirect3DDevice8* pDevice);
 // GL state calls (switches, functions, bindings, arrays, uniforms) the GL
 // device has given its context so far; the device gives only those that change
 // what the context holds.
 u32 d3dtest_CountGLStateCalls(IDirect3DDevice8* pDevice);
 
-// Draw calls the GL device has drawn so far (or, with SkipRaster, prepared:
-// each one that reached a program).
+// Draw calls the GL device has drawn so far (gldev_GetDrawCount).
 u32 d3dtest_CountDraws(IDirect3DDevice8* pDevice);
 
 // A hidden window of Width x Height with a GL device on it (A8R8G8B8 back

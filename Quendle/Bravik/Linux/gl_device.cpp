@@ -254,7 +254,7 @@ public:
         *pWidth = m_BackWidth;
         *pHeight = m_BackHeight;
     }
-    void ExtSkipRaster(bool bSkip) override { m_bSkipRaster = bSkip; }
+    void ExtSetDrawMode(gldev_draw_mode Mode) override { m_DrawMode = Mode; }
     u32 ExtGLStateCalls() override { return m_GL.Calls(); }
     u32 ExtDrawCalls() override { return m_DrawCalls; }
 
@@ -359,8 +359,11 @@ private:
     std::unordered_set<IDirect3DResource8*> m_Resources;
     bool m_bNull;     // no GL behind it
     gldev_glstate m_GL; // what the context holds
-    bool m_bSkipRaster = false; // draws stop short of GL's draw call (ExtSkipRaster)
-    u32 m_DrawCalls = 0; // draws that reached a program (ExtDrawCalls)
+    gldev_draw_mode m_DrawMode = GLDEV_DRAW_FULL; // gldev_SetDrawMode
+    // The draw states (gldev_glstate::DrawStateHash with the draw's own) a
+    // draw in GLDEV_DRAW_PROBE gave GL: each is drawn there once.
+    std::unordered_set<u64> m_Probed;
+    u32 m_DrawCalls = 0; // draws given GL, or prepared for it without raster (ExtDrawCalls)
 };
 
 gl_device::gl_device(HWND hWnd, void* pContext, const D3DPRESENT_PARAMETERS& Params, const gldev_api& Api)
@@ -764,6 +767,12 @@ HRESULT gl_device::Clear(u32 Count, const D3DRECT* pRects, u32 Flags, D3DCOLOR C
         }
         if (x1 <= x0 || y1 <= y0)
             continue;
+        // A probe frame clears the one pixel its draws reach.
+        if (m_DrawMode == GLDEV_DRAW_PROBE)
+        {
+            x1 = x0 + 1;
+            y1 = y0 + 1;
+        }
         glScissor(x0, Fbh - y1, x1 - x0, y1 - y0);
         glClear(Bits);
     }
@@ -2345,19 +2354,54 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (!pProg)
         return D3DERR_INVALIDCALL;
     bool bRHW = (FVF & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
-    m_DrawCalls++;
     m_GL.UseProgram(pProg->Program);
     SetUniforms(pProg, Key, Modes);
     BindTextures(Key);
     ApplyFixedStates(bRHW);
     SetupAttributes(FVF, pVertices, Stride);
     GLenum Mode = gldev_PrimMode(Type);
-    if (m_bSkipRaster)
+    if (m_DrawMode == GLDEV_DRAW_NO_RASTER)
+    {
+        m_DrawCalls++;
         return D3D_OK;
+    }
+    if (m_DrawMode == GLDEV_DRAW_PROBE)
+    {
+        // The driver builds its code for the states, the kinds of texture
+        // (format, sides of a power of two or not, levels) and their
+        // samplers and the vertex layout; the uniforms, the vertices and
+        // which texture of a kind is bound are no part of it.
+        u64 Hash = m_GL.DrawStateHash(1469598103934665603ull);
+        const u32 Extra[4] = {FVF, Stride, (u32)Mode, pIndices ? (b32 ? 2u : 1u) : 0u};
+        for (u32 v : Extra)
+            Hash = (Hash ^ v) * 1099511628211ull;
+        for (u32 s = 0; s < Key.StageCount; s++)
+            if (Key.Stages[s].Texture)
+            {
+                const IDirect3DTexture8* pTex = m_Textures[s];
+                const u32 W = pTex->GetWidth(0), H = pTex->GetHeight(0);
+                const u32 Kind[4] = {(u32)pTex->GetFormat(), (W & (W - 1)) == 0, (H & (H - 1)) == 0, pTex->GetLevelCount()};
+                for (u32 v : Kind)
+                    Hash = (Hash ^ v) * 1099511628211ull;
+                for (u32 v : pTex->m_DeviceState)
+                    Hash = (Hash ^ v) * 1099511628211ull;
+            }
+        if (!m_Probed.insert(Hash).second)
+            return D3D_OK;
+        // One primitive, cut to the pixel the probe frame's clear covers.
+        VertexCount = std::min(VertexCount, gldev_VertexCount(Type, 1));
+        s32 Fbh = 0;
+        gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
+        m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, true);
+        glScissor((GLint)m_Viewport.X, Fbh - (GLint)m_Viewport.Y - 1, 1, 1);
+    }
+    m_DrawCalls++;
     if (pIndices)
         glDrawElements(Mode, (GLsizei)VertexCount, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, pIndices);
     else
         glDrawArrays(Mode, 0, (GLsizei)VertexCount);
+    if (m_DrawMode == GLDEV_DRAW_PROBE)
+        m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, false);
     return D3D_OK;
 }
 
@@ -2429,6 +2473,25 @@ bool gldev_SetRenderWindow(IDirect3DDevice8* pDevice, HWND hWnd)
 {
     gl_device* p = dynamic_cast<gl_device*>(pDevice);
     return p && p->SetRenderWindow(hWnd);
+}
+
+// Through the device's extension, so that a recorder around the GL device forwards them.
+void gldev_SetDrawMode(IDirect3DDevice8* pDevice, gldev_draw_mode Mode)
+{
+    if (d3d_device_ext* e = d3d_GetExt(pDevice))
+        e->ExtSetDrawMode(Mode);
+}
+
+s32 gldev_GetProgramCount(IDirect3DDevice8* pDevice)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtProgramCount() : 0;
+}
+
+u32 gldev_GetDrawCount(IDirect3DDevice8* pDevice)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtDrawCalls() : 0;
 }
 
 IDirect3DDevice8* gldev_CreateNullDevice(const D3DPRESENT_PARAMETERS& Params)

@@ -248,6 +248,47 @@ public:
         m_ArrayOn = Want;
     }
 
+    // A hash of what a draw made now would be drawn with, as far as the driver
+    // builds code for it: the switches, functions and masks, the program and
+    // the arrays' layouts (not the viewport, the depth range, where the arrays
+    // are or which textures are bound, whose kinds the caller adds). Folded
+    // into Hash (FNV-1a).
+    u64 DrawStateHash(u64 Hash) const
+    {
+        const auto Add = [&Hash](const void* p, size_t Bytes) {
+            for (size_t i = 0; i < Bytes; i++)
+                Hash = (Hash ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
+        };
+        const auto AddValue = [&Add](const auto& Value) { Add(&Value, sizeof(Value)); };
+        AddValue(m_CapOn);
+        AddValue(m_DepthFunc);
+        AddValue(m_DepthMask);
+        AddValue(m_PolygonOffset);
+        AddValue(m_BlendFunc);
+        AddValue(m_BlendEquation);
+        AddValue(m_ColorMask);
+        AddValue(m_StencilFunc);
+        AddValue(m_StencilOp);
+        AddValue(m_StencilMask);
+        AddValue(m_FrontFace);
+        AddValue(m_CullFace);
+        AddValue(m_PolygonMode);
+        AddValue(m_ShadeModel);
+        AddValue(m_PointSize);
+        AddValue(m_Program);
+        AddValue(m_ArrayOn);
+        for (u32 a = 0; a < ATTRIBS; a++)
+            if (m_ArrayOn & (1u << a))
+            {
+                const attrib_pointer& P = m_Pointers[a];
+                AddValue(P.Size);
+                AddValue(P.Type);
+                AddValue(P.bNormalized);
+                AddValue(P.Stride);
+            }
+        return Hash;
+    }
+
 private:
     enum known : u8
     {

@@ -65,6 +65,22 @@ programs=$(grep '^dumkin:   shader programs:' "$work/out.txt")
 first_built=$(sed -n 's/^dumkin:   shader programs: [0-9]* built by the end of the level load, \([0-9]*\) more in its frames (.*, the first in level frame \([0-9]*\))$/\1 \2/p' "$work/out.txt")
 check "the frames of the opening view build no shader program (${programs#dumkin:   })" \
     awk -v v="$first_built" 'BEGIN { n = split(v, f, " "); exit !(n == 2 && (f[1] == 0 || f[2] > 5)) }'
+# The hidden frames draw each new combination of program and states once,
+# cut to a pixel: the first load's build the programs and give the driver
+# draws; the save's reload, whose programs the first load built, builds none
+# and stops after at most two, giving the driver less than the first load did.
+hidden=$(grep '^dumkin: level load hidden frames:' "$work/out.txt" | sed 's/^dumkin: level load hidden frames: //' | tr '\n' ';')
+check "the reload's hidden frames build no program and give the driver less than the first load's (${hidden:-none})" \
+    awk -v v="$hidden" 'BEGIN {
+        if (split(v, load, ";") != 3) exit 1
+        for (l = 1; l <= 2; l++) {
+            n[l] = load[l] + 0; built[l] = 0; given[l] = 0
+            rest = load[l]; sub(/^[^:]*: /, "", rest); sub(/\)$/, "", rest)
+            if (split(rest, w, " ") != n[l]) exit 1
+            for (i = 1; i <= n[l]; i++) { split(w[i], pd, "/"); built[l] += pd[1]; given[l] += pd[2] }
+        }
+        exit !(n[1] >= 2 && built[1] > 0 && given[1] > 0 && n[2] <= 2 && built[2] == 0 && given[2] < given[1])
+    }'
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # The frames asked for, 60 in each of the two runs, and the rate they give.
 frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")

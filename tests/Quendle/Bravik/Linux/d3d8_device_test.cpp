@@ -2,6 +2,7 @@
 // state blocks, device loss and reset, buffer locks and draw validation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -281,6 +282,59 @@ TEST(gl_device_programs, SkippedRasterBuildsProgramsButPaintsNothing)
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
     gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
     EXPECT_EQ(gltest_At(gltest_Read(pDev), 4, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
+// The probe mode, which the level load's hidden frames draw in: each
+// combination of program and states reaches the driver once, its clears and
+// its draws touch one pixel at most, and what it built serves the full
+// draws after it.
+TEST(gl_device_programs, ProbeDrawsEachCombinationOnceOnOnePixel)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev, 0xFF000000u);
+    const auto Painted = [&](u32 Rgb) {
+        const std::vector<u32> Px = gltest_Read(pDev);
+        return std::count_if(Px.begin(), Px.end(), [Rgb](u32 p) { return (p & 0xFFFFFFu) == Rgb; });
+    };
+    u32 ColorOp = 0;
+    pDev->GetTextureStageState(0, D3DTSS_COLOROP, &ColorOp);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_PROBE);
+    ASSERT_EQ(pDev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    EXPECT_LE(Painted(0x0000FFu), 1) << "a probe clear covers one pixel";
+
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED2X);
+    const s32 Programs = gldev_GetProgramCount(pDev);
+    const u32 Draws = gldev_GetDrawCount(pDev);
+    gltest_DrawRect(pDev, 0, 0, GLTEST_W, GLTEST_H, 0xFF00FF00u);
+    EXPECT_EQ(gldev_GetProgramCount(pDev), Programs + 1);
+    EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 1);
+    const std::vector<u32> After = gltest_Read(pDev);
+    EXPECT_GE(std::count_if(After.begin(), After.end(), [](u32 p) { return (p & 0xFFFFFFu) == 0; }),
+              GLTEST_W * GLTEST_H - 2)
+        << "a probe draw covers one pixel";
+    // The same combination again, elsewhere and in another colour: nothing new for the driver.
+    gltest_DrawRect(pDev, 8, 8, 40, 40, 0xFFFF0000u);
+    EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 1);
+    // A state the driver builds for (the depth test's comparison) makes a new combination.
+    u32 ZFunc = 0;
+    pDev->GetRenderState(D3DRS_ZFUNC, &ZFunc);
+    pDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    gltest_DrawRect(pDev, 8, 8, 40, 40, 0xFFFF0000u);
+    pDev->SetRenderState(D3DRS_ZFUNC, ZFunc);
+    EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 2);
+    EXPECT_EQ(gldev_GetProgramCount(pDev), Programs + 1) << "the depth comparison is no part of a program";
+
+    // Drawn in full afterwards, with the program the probe built.
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
+    gltest_DrawRect(pDev, 0, 0, GLTEST_W, GLTEST_H, 0xFF00FF00u);
+    EXPECT_EQ(Painted(0x00FF00u), GLTEST_W * GLTEST_H);
+    const s32 Full = gldev_GetProgramCount(pDev);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED2X);
+    gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
+    EXPECT_EQ(gldev_GetProgramCount(pDev), Full);
+    EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 4);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
 }
 
 TEST(d3d8_device, CopyRectsCutsRectanglesToBothSurfaces)
