@@ -894,9 +894,14 @@ void AppMain()
     autorun_OnAppInitDone();
     render_LoadSettings();
 
+    // A test run's recorded run draws the legal screen, the logos and the
+    // front end without waiting on the real clock: every clock it goes by
+    // counts the drawn frames (or the sound's steps).
+    const bool bUnpaced = autorun_IsUnpaced();
+    frontend_SetPaced(!bUnpaced);
     qtimer LegalTimer;
     LegalTimer.Start();
-    bool bQuit = ShowLegalScreen();
+    bool bQuit = ShowLegalScreen(bUnpaced);
     autorun_OnLegalScreen(LegalTimer.ReadSec(), bQuit);
     if (bQuit)
     {
