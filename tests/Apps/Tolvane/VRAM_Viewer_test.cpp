@@ -227,6 +227,45 @@ TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
     }
 }
 
+// A test run's recorded run counts the screen's seconds in its drawn frames,
+// thirty to the second, whatever the clock says (here it stands still, where
+// a real screen would never end and would sleep the 33 ms cap every frame):
+// five seconds are 150 frames, input is read from the 61st, none sleeps.
+TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
+{
+    struct row
+    {
+        const char* pName;
+        s32 StepFrame;
+        s32 Dik;
+        s32 Frames; // frames the screen ran
+    } Rows[] = {
+        {"nothing pressed: ends after 150 frames", -1, 0, 150},
+        {"Return pressed and released in the first 60 frames is ignored", 59, DIK_RETURN, 150},
+        {"Space from the 61st frame ends it", 60, DIK_SPACE, 61},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        input_Kill();
+        ASSERT_EQ(input_Init(nullptr), 1);
+        input_UpdateState();
+        Frames(400, 0, r.StepFrame, [&r] {
+            dinputtest_PushKey(r.Dik, true);
+            if (r.Dik == DIK_RETURN)
+                dinputtest_PushKey(r.Dik, false);
+        });
+        const auto Start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ShowLegalScreen(true));
+        const auto Ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+        EXPECT_EQ(m_Script.FramesSeen, r.Frames);
+        EXPECT_LT(Ms, 2500) << "a counted frame waited for the cap";
+        if (r.Dik > 0)
+            dinputtest_PushKey(r.Dik, false);
+    }
+}
+
 // A frame drawn in less than the 33 ms cap is followed by a sleep for the rest
 // (the picture never changes, and a flip that does not wait for the display
 // would otherwise redraw it on a whole core): frames of 28 ms of the screen's
