@@ -869,9 +869,15 @@ bool RunFrontEnd()
         main_WatchFocus();
         if (input_UpdateState() && g_UiMgr)
             g_UiMgr->ProcessInput(1.0f);
+        // A test run's screens nothing reads back are not rasterised, as its level frames.
+        const bool bSkipRaster = !autorun_FrameIsRead();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
         if (g_UiMgr)
             g_UiMgr->Render();
         frontend_PageFlip();
+        if (bSkipRaster)
+            d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
     }
 
     g_App.bBlackOut = TRUE;
@@ -909,6 +915,9 @@ void AppMain()
         return;
     }
 
+    // Nothing reads the logos back in a test run: they are not rasterised.
+    if (bUnpaced)
+        d3dtest_SkipRaster(g_EngState.pd3dDevice, true);
     for (const main_logo_movie& Movie : s_LogoMovies)
     {
         bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, TRUE, Movie.Height) != FALSE;
@@ -916,6 +925,8 @@ void AppMain()
             g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), TRUE, 5.0f);
         autorun_OnLogoMovie(Movie.pName, bPlayed);
     }
+    if (bUnpaced)
+        d3dtest_SkipRaster(g_EngState.pd3dDevice, false);
 
     g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_StringMgr.UnloadTable("ui");
