@@ -281,8 +281,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# A test run: its recorded runs do not wait for the 33 ms frame cap (their
-# clocks go by the logic steps) and rasterise only the frames they capture.
+# A test run: its recorded runs do not wait for the 33 ms frame cap or the
+# front end's step (their clocks go by the logic steps and the drawn frames:
+# the legal screen's five seconds are 150 frames) and rasterise only the
+# frames they capture.
 # The program test, which measures the pace, runs without it (as does a
 # run given DUMKIN_TEST_RUN=0, to watch every frame drawn and paced).
 export DUMKIN_TEST_RUN=${DUMKIN_TEST_RUN:-1}
