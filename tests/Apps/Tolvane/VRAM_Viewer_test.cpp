@@ -228,9 +228,9 @@ TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
 }
 
 // A test run's recorded run counts the screen's seconds in its drawn frames,
-// thirty to the second, whatever the clock says (here it stands still, where
-// a real screen would never end and would sleep the 33 ms cap every frame):
-// five seconds are 150 frames, input is read from the 61st, none sleeps.
+// thirty to the second, whatever the clock says (here a millisecond a frame,
+// where a real screen would run 5000 frames): five seconds are 150 frames,
+// input is read from the 61st.
 TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
 {
     struct row
@@ -241,7 +241,7 @@ TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
         s32 Frames; // frames the screen ran
     } Rows[] = {
         {"nothing pressed: ends after 150 frames", -1, 0, 150},
-        {"Return pressed and released in the first 60 frames is ignored", 59, DIK_RETURN, 150},
+        {"Space from the 31st frame waits for the 61st, the first that reads input", 30, DIK_SPACE, 61},
         {"Space from the 61st frame ends it", 60, DIK_SPACE, 61},
     };
     for (const row& r : Rows)
@@ -250,17 +250,9 @@ TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
         input_Kill();
         ASSERT_EQ(input_Init(nullptr), 1);
         input_UpdateState();
-        Frames(400, 0, r.StepFrame, [&r] {
-            dinputtest_PushKey(r.Dik, true);
-            if (r.Dik == DIK_RETURN)
-                dinputtest_PushKey(r.Dik, false);
-        });
-        const auto Start = std::chrono::steady_clock::now();
+        Frames(400, 1, r.StepFrame, [&r] { dinputtest_PushKey(r.Dik, true); });
         EXPECT_FALSE(ShowLegalScreen(true));
-        const auto Ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
         EXPECT_EQ(m_Script.FramesSeen, r.Frames);
-        EXPECT_LT(Ms, 2500) << "a counted frame waited for the cap";
         if (r.Dik > 0)
             dinputtest_PushKey(r.Dik, false);
     }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The sample data folder the tests share: built once by the data tool into
-# CACHE (a folder named after the tool's build and the sample's sources in
-# the checkout, its build's output beside it in FOLDER.txt) and printed. A
-# caller that finds it built only prints it; callers at the same time wait
-# for the one that builds it. Folders of earlier builds go.
+# CACHE (a folder named by a checksum of the tool's build and the sample's
+# sources in the checkout, its build's output beside it in FOLDER.txt) and
+# printed. A caller that finds it built only prints it; callers at the same
+# time wait for the one that builds it. Folders of earlier builds go.
 # Usage: sample_data.sh DUMKIN_DATA_TOOL CACHE
 # Exit 1 (with the build's output on stderr) when the build fails.
 set -u
@@ -14,8 +14,13 @@ fi
 tool=$(realpath "$1") || exit 2
 cache=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-key=$(stat -L -c '%s-%.9Y' "$tool")-$(cd "$root/tools" &&
-    find scripts sample-data -type f -print0 | sort -z | xargs -0 cksum | cksum | cut -d' ' -f1)
+# The key: one checksum of the tool's size and time and the sources' sums.
+# Short: the library tests read the folder in place, and the audio manager
+# knows a sound package by its whole path, of at most 127 characters.
+key=$({
+    stat -L -c '%s-%.9Y' "$tool"
+    cd "$root/tools" && find scripts sample-data -type f -print0 | sort -z | xargs -0 cksum
+} | cksum | cut -d' ' -f1)
 dir="$cache/sample-$key"
 mkdir -p "$cache" || exit 1
 (
