@@ -174,6 +174,11 @@ u64 adpcm_EncodeBlock(const s16* pSrc, u8* pBlock, s32 Channels, const s32* pSta
 }
 } // namespace
 
+s32 adpcm_StepSize(s32 Index)
+{
+    return s_AdpcmSteps[adpcm_ClampIndex(Index)];
+}
+
 s32 adpcm_BlockAlign(s32 SamplesPerBlock, s32 Channels)
 {
     const s32 CodeBytes = ((SamplesPerBlock - 1) * Channels * 4 + 7) / 8;

@@ -231,13 +231,6 @@ namespace
 // start run to its end, the first with the smallest error taken.
 s32 AdpcmRefChannel(const s16* pSrc, s32 Channels, s32 Channel, s32 Index, u64& Error, u8* pBlock)
 {
-    static const s32 Steps[89] = {
-        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-        31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-        130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-        544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-        2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-        9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     static const s32 Adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
     s32 Sample = pSrc[Channel];
     pBlock[4 * Channel] = (u8)(Sample & 0xFF);
@@ -246,7 +239,7 @@ s32 AdpcmRefChannel(const s16* pSrc, s32 Channels, s32 Channel, s32 Index, u64& 
     for (s32 c = 0; c < 63; c++)
     {
         const s32 Source = pSrc[(c + 1) * Channels + Channel];
-        const s32 Step = Steps[Index];
+        const s32 Step = adpcm_StepSize(Index);
         // The magnitude against the step, a half and a quarter step in turn.
         s32 Rest = std::abs(Source - Sample);
         s32 Code = Source < Sample ? 8 : 0;
