@@ -1,6 +1,7 @@
 // The legal screen: "UI/LegalScreen_pc.qbmp" shown for five seconds before the
 // logo movies, scaled to fill the window at its 4:3 shape. Input is ignored for the first two seconds so a key held from
-// start-up cannot skip it; the quit message ends it and the program.
+// start-up cannot skip it; the quit message ends it and the program. A test
+// run counts those seconds in drawn frames, as its recorded clocks do.
 
 #include "Apps/Tolvane/DebugScreen.h"
 #include "Apps/Tolvane/Main.h"
@@ -10,6 +11,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
 #include "Quendle/Bravik/D3DEngine/view.h"
+#include "Quendle/Bravik/Linux/d3d8_device.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Render/UI/UIManager.h"
 
@@ -45,7 +47,14 @@ void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH)
     *pY = std::floor((static_cast<f32>(ScreenH) - *pH) * 0.5f);
 }
 
-bool ShowLegalScreen()
+namespace
+{
+constexpr f32 LEGAL_SECONDS = 5.0f;       // how long the screen shows
+constexpr f32 LEGAL_DEAF_SECONDS = 2.0f;  // input is ignored before this
+constexpr f32 LEGAL_COUNTED_FPS = 30.0f;  // a counted screen's frames a second
+} // namespace
+
+bool ShowLegalScreen(bool bCounted)
 {
     view View;
     debugscreen_SetupView(View);
@@ -67,13 +76,18 @@ bool ShowLegalScreen()
     qtimer Timer;
     Timer.Reset();
     Timer.Start();
+    // The screen's clock: the real one, or the frames drawn so far.
+    s32 FramesDrawn = 0;
+    const auto Seconds = [&] { return bCounted ? f32(FramesDrawn) / LEGAL_COUNTED_FPS : Timer.ReadSec(); };
+    if (bCounted)
+        gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_NO_RASTER);
     f32 LastFrameMs = -static_cast<f32>(MAIN_FRAME_MS);
-    while (Timer.ReadSec() < 5.0f && !bDone)
+    while (Seconds() < LEGAL_SECONDS && !bDone)
     {
         // The picture does not change: frames are capped as the level's
         // are, where a flip that does not wait for the display (a headless
         // or unsynchronised window) would redraw it on a whole core.
-        const s32 SleepMs = main_FrameCapSleepMs(Timer.ReadMs() - LastFrameMs);
+        const s32 SleepMs = bCounted ? 0 : main_FrameCapSleepMs(Timer.ReadMs() - LastFrameMs);
         if (SleepMs > 0)
             q_DelayThread(SleepMs);
         LastFrameMs = Timer.ReadMs();
@@ -98,13 +112,14 @@ bool ShowLegalScreen()
                 g_UiMgr->Render();
             eng_PageFlip();
         }
+        FramesDrawn++;
 
         debugscreen_CallFrameHook();
         // The devices are read in every frame, the first two seconds' too,
         // where what they say is dropped: a press made then is taken by its
         // read, never counted later.
         const s32 bChanged = input_UpdateState();
-        if (Timer.ReadSec() > 2.0f)
+        if (Seconds() > LEGAL_DEAF_SECONDS)
         {
             // The update reports no change in the frame the quit message
             // arrives (and after it), so the quit message is tested on its own.
@@ -121,6 +136,8 @@ bool ShowLegalScreen()
         }
     }
 
+    if (bCounted)
+        gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_FULL);
     if (bLoaded)
         vram_Unregister(&Bitmap);
     Bitmap.Kill();

@@ -167,8 +167,10 @@ qstring main_CapturePath(const char* pName);
 bool main_WriteBackBufferTGA(const char* pPath);
 void UpdateFrameStats();
 
-// The legal screen: true when the user asked to quit during it.
-bool ShowLegalScreen();
+// The legal screen: true when the user asked to quit during it. bCounted (a
+// test run's recorded run): its seconds are its drawn frames, thirty to the
+// second, drawn at once and not rasterised (nothing reads them back).
+bool ShowLegalScreen(bool bCounted = false);
 // Where the legal picture is drawn on the screen: the largest 4:3 rectangle, centred (pixels).
 void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH);
 

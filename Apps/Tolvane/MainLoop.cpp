@@ -881,9 +881,15 @@ bool RunFrontEnd()
         main_WatchFocus();
         if (input_UpdateState() && g_UiMgr)
             g_UiMgr->ProcessInput(1.0f);
+        // A test run's screens nothing reads back are not rasterised, as its level frames.
+        const bool bSkipRaster = !autorun_FrameIsRead();
+        if (bSkipRaster)
+            gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_NO_RASTER);
         if (g_UiMgr)
             g_UiMgr->Render();
         frontend_PageFlip();
+        if (bSkipRaster)
+            gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_FULL);
     }
 
     g_App.bBlackOut = TRUE;
@@ -906,9 +912,14 @@ void AppMain()
     autorun_OnAppInitDone();
     render_LoadSettings();
 
+    // A test run's recorded run draws the legal screen, the logos and the
+    // front end without waiting on the real clock: every clock it goes by
+    // counts the drawn frames (or the sound's steps).
+    const bool bUnpaced = autorun_IsUnpaced();
+    frontend_SetPaced(!bUnpaced);
     qtimer LegalTimer;
     LegalTimer.Start();
-    bool bQuit = ShowLegalScreen();
+    bool bQuit = ShowLegalScreen(bUnpaced);
     autorun_OnLegalScreen(LegalTimer.ReadSec(), bQuit);
     if (bQuit)
     {
@@ -916,6 +927,9 @@ void AppMain()
         return;
     }
 
+    // Nothing reads the logos back in a test run: they are not rasterised.
+    if (bUnpaced)
+        gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_NO_RASTER);
     for (const main_logo_movie& Movie : s_LogoMovies)
     {
         bool bPlayed = g_FrontEndMgr.PlayMovie(Movie.pName, TRUE, Movie.Height) != FALSE;
@@ -923,6 +937,8 @@ void AppMain()
             g_FrontEndMgr.ShowTextScreen(qfs("%s", Movie.pName), TRUE, 5.0f);
         autorun_OnLogoMovie(Movie.pName, bPlayed);
     }
+    if (bUnpaced)
+        gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_FULL);
 
     g_FrontEndMgr.SetLanguage(g_Main.Locale);
     g_StringMgr.UnloadTable("ui");

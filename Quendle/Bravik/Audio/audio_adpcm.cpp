@@ -91,17 +91,24 @@ bool adpcm_DecodeBlock(const u8* pBlock, s16* pOut, s32 Channels)
 }
 
 // Encodes one channel of one block from a starting step index: writes the
-// header and the codes, returns the running index after the block and adds
-// the squared reconstruction error to Error.
-s32 adpcm_EncodeChannel(const s16* pSrc, u8* pBlock, s32 Channels, s32 Channel, s32 Index, u64& Error)
+// header and the codes (into pBlock; a trial of a search passes none), returns
+// the running index after the block and adds the squared reconstruction error
+// to Error. A trial stops once Error reaches Limit, its index then of no use:
+// it can no longer win, as a search takes a start only for a smaller error.
+s32 adpcm_EncodeChannel(const s16* pSrc, u8* pBlock, s32 Channels, s32 Channel, s32 Index, u64& Error,
+                        u64 Limit = ~(u64)0)
 {
     s32 Predicted = pSrc[Channel];
-    u8* pHead = pBlock + 4 * Channel;
-    pHead[0] = (u8)(Predicted & 0xFF);
-    pHead[1] = (u8)((Predicted >> 8) & 0xFF);
-    pHead[2] = (u8)Index;
-    pHead[3] = 0;
-    u8* pCodes = pBlock + 4 * Channels;
+    u8* pCodes = nullptr;
+    if (pBlock)
+    {
+        u8* pHead = pBlock + 4 * Channel;
+        pHead[0] = (u8)(Predicted & 0xFF);
+        pHead[1] = (u8)((Predicted >> 8) & 0xFF);
+        pHead[2] = (u8)Index;
+        pHead[3] = 0;
+        pCodes = pBlock + 4 * Channels;
+    }
     for (s32 c = 0; c < ADPCM_CODES; c++)
     {
         const s32 Source = pSrc[(c + 1) * Channels + Channel];
@@ -128,12 +135,25 @@ s32 adpcm_EncodeChannel(const s16* pSrc, u8* pBlock, s32 Channels, s32 Channel, 
         t >>= 1;
         if (Diff >= t)
             Code |= 1;
-        adpcm_PutCode(pCodes, c, Channels, Channel, Code);
+        if (pCodes)
+            adpcm_PutCode(pCodes, c, Channels, Channel, Code);
         adpcm_Step(Code, Predicted, Index);
         const s64 e = Source - Predicted;
         Error += (u64)(e * e);
+        if (Error >= Limit)
+            break;
     }
     return Index;
+}
+
+// The error of one block encoded from one starting index for every channel,
+// nothing written; Limit or more once it reaches Limit (see above).
+u64 adpcm_TrialBlock(const s16* pSrc, s32 Channels, s32 First, u64 Limit, s32* pEnd)
+{
+    u64 Error = 0;
+    for (s32 ch = 0; ch < Channels && Error < Limit; ch++)
+        pEnd[ch] = adpcm_EncodeChannel(pSrc, nullptr, Channels, ch, First, Error, Limit);
+    return Error;
 }
 
 // Encodes one block with one starting index per channel; returns the error.
@@ -153,6 +173,11 @@ u64 adpcm_EncodeBlock(const s16* pSrc, u8* pBlock, s32 Channels, const s32* pSta
     return Error;
 }
 } // namespace
+
+s32 adpcm_StepSize(s32 Index)
+{
+    return s_AdpcmSteps[adpcm_ClampIndex(Index)];
+}
 
 s32 adpcm_BlockAlign(s32 SamplesPerBlock, s32 Channels)
 {
@@ -256,9 +281,8 @@ s32 adpcm_codec::Convert(const void* pSrc, void* pDst, s32 BlockCount)
         return bOk;
     }
 
-    u8* pTrial = (u8*)q_malloc(BlockBytes);
-    if (!pTrial && BlockCount)
-        return 0;
+    // The searches' trials write nothing and stop once they can no longer
+    // win: the same starts win as when every trial ran to its end.
     if (m_Mode == ADPCM_MODE_ENCODE_BEST)
     {
         // The same initial index for every channel, the whole buffer per try.
@@ -270,8 +294,10 @@ s32 adpcm_codec::Convert(const void* pSrc, void* pDst, s32 BlockCount)
             u64 Error = 0;
             for (s32 b = 0; b < BlockCount && Error < BestError; b++)
             {
-                s32 End[2];
-                Error += adpcm_EncodeBlock(pIn + (size_t)b * BlockSamples, pTrial, Channels, Index, End);
+                s32 End[2] = {Index[0], Index[1]};
+                for (s32 ch = 0; ch < Channels && Error < BestError; ch++)
+                    End[ch] = adpcm_EncodeChannel(pIn + (size_t)b * BlockSamples, nullptr, Channels, ch, Index[ch],
+                                                  Error, BestError);
                 Index[0] = End[0];
                 Index[1] = End[1];
             }
@@ -294,31 +320,41 @@ s32 adpcm_codec::Convert(const void* pSrc, void* pDst, s32 BlockCount)
     }
     else
     {
-        // Block by block: indices within 24 of the last block's best.
+        // Block by block: indices within 24 of the last block's best, the
+        // lowest of those with the least error. The trials go out from the
+        // last block's best, where the best mostly is again, so the others
+        // stop early; a lower index wins an equal error wherever it is tried.
         s32 Previous = -1;
         for (s32 b = 0; b < BlockCount; b++)
         {
             const s16* pBlockSrc = pIn + (size_t)b * BlockSamples;
             const s32 Lo = Previous < 0 ? 0 : (Previous - 24 < 0 ? 0 : Previous - 24);
             const s32 Hi = Previous < 0 ? ADPCM_MAX_STEP_INDEX : adpcm_ClampIndex(Previous + 24);
+            const s32 Centre = Previous < 0 ? Lo : Previous;
             u64 BestError = ~(u64)0;
-            s32 Best = Lo;
-            for (s32 First = Lo; First <= Hi; First++)
-            {
-                const s32 Start[2] = {First, First};
+            s32 Best = -1;
+            const auto Try = [&](s32 First) {
+                // A lower index than the best so far also wins on the same error.
+                const u64 Limit = First < Best ? BestError + 1 : BestError;
                 s32 End[2];
-                const u64 Error = adpcm_EncodeBlock(pBlockSrc, pTrial, Channels, Start, End);
-                if (Error < BestError)
+                const u64 Error = adpcm_TrialBlock(pBlockSrc, Channels, First, Limit, End);
+                if (Error < BestError || (Error == BestError && First < Best))
                 {
                     BestError = Error;
                     Best = First;
                 }
+            };
+            for (s32 d = 0; Centre - d >= Lo || Centre + d <= Hi; d++)
+            {
+                if (Centre - d >= Lo)
+                    Try(Centre - d);
+                if (d > 0 && Centre + d <= Hi)
+                    Try(Centre + d);
             }
             const s32 Start[2] = {Best, Best};
             adpcm_EncodeBlock(pBlockSrc, pOut + (size_t)b * BlockBytes, Channels, Start, m_StepIndex);
             Previous = Best;
         }
     }
-    q_free(pTrial);
     return 1;
 }

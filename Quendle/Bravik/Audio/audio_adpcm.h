@@ -44,6 +44,9 @@ adpcm_format adpcm_MakePcmFormat(s32 Channels, s32 Rate);
 bool adpcm_IsValidFormat(const adpcm_format& Format);
 bool adpcm_IsValidPcmFormat(const adpcm_format& Format);
 
+// The quantiser's step at a step index (0..88, clamped).
+s32 adpcm_StepSize(s32 Index);
+
 // Decodes one mono 36-byte block into 64 samples; false when its step index
 // is above 88 (the output is then untouched).
 bool adpcm_DecodeMonoBlock(const u8* pBlock, s16* pOut);

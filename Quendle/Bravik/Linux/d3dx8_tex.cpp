@@ -107,10 +107,10 @@ static u32 d3dx_From565(u32 v)
     return 0xFF000000u | (d3dx_Expand(v >> 11, 5) << 16) | (d3dx_Expand((v >> 5) & 63, 6) << 8) | d3dx_Expand(v & 31, 5);
 }
 
-static void d3dx_DecodeColours(const u8* b, u32* Out, bool bDXT1)
+// The four colours of a colour block's palette, from its two end points.
+static void d3dx_Palette(const u8* b, u32* p, bool bDXT1)
 {
     u32 c0 = (u32)b[0] | ((u32)b[1] << 8), c1 = (u32)b[2] | ((u32)b[3] << 8);
-    u32 p[4];
     p[0] = d3dx_From565(c0);
     p[1] = d3dx_From565(c1);
     auto Mix = [](u32 x, u32 y, u32 wx, u32 wy, u32 d) {
@@ -129,6 +129,12 @@ static void d3dx_DecodeColours(const u8* b, u32* Out, bool bDXT1)
         p[2] = Mix(p[0], p[1], 1, 1, 2);
         p[3] = 0; // transparent black
     }
+}
+
+static void d3dx_DecodeColours(const u8* b, u32* Out, bool bDXT1)
+{
+    u32 p[4];
+    d3dx_Palette(b, p, bDXT1);
     u32 Bits = (u32)b[4] | ((u32)b[5] << 8) | ((u32)b[6] << 16) | ((u32)b[7] << 24);
     for (u32 i = 0; i < 16; i++)
         Out[i] = p[(Bits >> (2 * i)) & 3];
@@ -198,16 +204,21 @@ static void d3dx_EncodeColours(const u32* Px, u8* b, bool bDXT1)
             Opaque[n++] = Px[i];
     }
     u32 Ea = n ? Opaque[0] : 0, Eb = Ea;
+    // A block of one colour (most of a picture's flat areas) has it for both
+    // end points: no pair lies further apart than the first with itself.
+    bool bFlat = true;
+    for (u32 i = 1; i < n && bFlat; i++)
+        bFlat = ((Opaque[i] ^ Opaque[0]) & 0xFFFFFFu) == 0;
     s32 Far = -1;
-    for (u32 i = 0; i < n; i++)
+    s32 Rgb[16][3];
+    for (u32 i = 0; i < n && !bFlat; i++)
+        for (s32 c = 0; c < 3; c++)
+            Rgb[i][c] = (s32)((Opaque[i] >> (8 * c)) & 255);
+    for (u32 i = 0; i < n && !bFlat; i++)
         for (u32 j = i; j < n; j++)
         {
-            s32 d = 0;
-            for (s32 s = 0; s < 24; s += 8)
-            {
-                s32 e = (s32)((Opaque[i] >> s) & 255) - (s32)((Opaque[j] >> s) & 255);
-                d += e * e;
-            }
+            const s32 e0 = Rgb[i][0] - Rgb[j][0], e1 = Rgb[i][1] - Rgb[j][1], e2 = Rgb[i][2] - Rgb[j][2];
+            const s32 d = e0 * e0 + e1 * e1 + e2 * e2;
             if (d > Far)
             {
                 Far = d;
@@ -240,15 +251,8 @@ static void d3dx_EncodeColours(const u32* Px, u8* b, bool bDXT1)
     b[1] = (u8)(c0 >> 8);
     b[2] = (u8)(c1 & 255);
     b[3] = (u8)(c1 >> 8);
-    u32 Pal[16];
-    d3dx_DecodeColours(b, Pal, bDXT1); // only the first 4 matter: indices 0..3 map to palette entries
     u32 P[4];
-    for (u32 k = 0; k < 4; k++)
-    {
-        b[4] = b[5] = b[6] = b[7] = (u8)(k * 0x55);
-        d3dx_DecodeColours(b, Pal, bDXT1);
-        P[k] = Pal[0];
-    }
+    d3dx_Palette(b, P, bDXT1);
     u32 Bits = 0;
     for (u32 i = 0; i < 16; i++)
     {

@@ -66,6 +66,9 @@ void frontend_SetStateObserver(frontend_state_observer Observer);
 // Flips the page of a front-end frame, first waiting until a frame of the
 // front end's fixed step (1/29.97 s) has passed since the last one.
 void frontend_PageFlip();
+// Unpaced (a test run's recorded run, whose every clock counts drawn frames):
+// the flips and the text cards' frames do not wait for the step.
+void frontend_SetPaced(bool bPaced);
 
 class FrontEnd_Mgr
 {

@@ -42,6 +42,7 @@ void femov_Pause() { g_MoviePlayer.Pause(); }
 const frontend_movie_ops s_PlayerOps = {femov_Init, femov_SetLanguage, femov_Open,  femov_IsEnded,
                                         femov_Draw, femov_Close,       femov_Kill,  femov_Pause};
 const frontend_movie_ops* s_pMovieOps = &s_PlayerOps;
+bool s_bPaced = true;
 
 constexpr const char* FE_TITLE_MOVIE = "New_intro_final";
 constexpr const char* FE_CREDITS_MOVIE = "black";
@@ -101,7 +102,7 @@ void frontend_PageFlip()
     // frame each (1/29.97 s): its frames keep that pace, as the level's
     // frame cap keeps the level's, whatever the display's swap rate.
     static qtick s_LastFlip = 0;
-    if (s_LastFlip != 0)
+    if (s_bPaced && s_LastFlip != 0)
     {
         const f32 Since = q_TicksToMs(q_GetTime() - s_LastFlip);
         if (Since >= 0.0f && Since < FE_FRAME_MS)
@@ -109,6 +110,11 @@ void frontend_PageFlip()
     }
     s_LastFlip = q_GetTime();
     eng_PageFlip();
+}
+
+void frontend_SetPaced(bool bPaced)
+{
+    s_bPaced = bPaced;
 }
 
 void fe_FinishFrame(bool bInput)
@@ -269,7 +275,8 @@ void FrontEnd_Mgr::ShowTextScreen(const char* pText, qbool bSkippable, f32 Secon
         if (bSkippable && (input_IsPressed(INPUT_MSG_EXIT) || input_WasPressed(INPUT_KBD_RETURN) ||
                            input_WasPressed(INPUT_KBD_SPACE) || input_IsPressed(INPUT_PC_BTN_2)))
             break;
-        q_DelayThread(FE_CARD_FRAME_MS);
+        if (s_bPaced)
+            q_DelayThread(FE_CARD_FRAME_MS);
     }
 }
 

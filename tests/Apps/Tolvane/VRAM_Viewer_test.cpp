@@ -227,6 +227,37 @@ TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
     }
 }
 
+// A test run's recorded run counts the screen's seconds in its drawn frames,
+// thirty to the second, whatever the clock says (here a millisecond a frame,
+// where a real screen would run 5000 frames): five seconds are 150 frames,
+// input is read from the 61st.
+TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
+{
+    struct row
+    {
+        const char* pName;
+        s32 StepFrame;
+        s32 Dik;
+        s32 Frames; // frames the screen ran
+    } Rows[] = {
+        {"nothing pressed: ends after 150 frames", -1, 0, 150},
+        {"Space from the 31st frame waits for the 61st, the first that reads input", 30, DIK_SPACE, 61},
+        {"Space from the 61st frame ends it", 60, DIK_SPACE, 61},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        input_Kill();
+        ASSERT_EQ(input_Init(nullptr), 1);
+        input_UpdateState();
+        Frames(400, 1, r.StepFrame, [&r] { dinputtest_PushKey(r.Dik, true); });
+        EXPECT_FALSE(ShowLegalScreen(true));
+        EXPECT_EQ(m_Script.FramesSeen, r.Frames);
+        if (r.Dik > 0)
+            dinputtest_PushKey(r.Dik, false);
+    }
+}
+
 // A frame drawn in less than the 33 ms cap is followed by a sleep for the rest
 // (the picture never changes, and a flip that does not wait for the display
 // would otherwise redraw it on a whole core): frames of 28 ms of the screen's

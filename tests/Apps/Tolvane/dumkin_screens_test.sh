@@ -31,7 +31,6 @@ vendor="0:POINTER=5x5/30:KBD_RETURN/32:/40:KBD_UP/42:/46:KBD_NUMPAD4/48:/52:KBD_
 closing="0:/30:KBD_RETURN/32:/100:KBD_UP/165:/195:POINTER=$clear/215:POINTER=$clear,KBD_RETURN/217:/265:MOUSE_BTN_L/267:/305:POINTER=$continue_link/315:POINTER=$continue_link,MOUSE_BTN_L/317:"
 rows=(
     "vendor|/frontend 11,1,900 /keys $vendor /frames 5 /shots 20,50,110 /capture {W}/shot /cues {W}/cues.txt"
-    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/440:KBD_RETURN/442: /frames 5 /shots 300 /capture {W}/shot /cues {W}/cues.txt"
     # The credits left to run out: their movie ends with their last fade.
     "creditsend|/frontend 31,12 /keys 0:/1800:EXIT"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
@@ -40,7 +39,14 @@ sizes=("640 480" "800 600" "1024 768")
 for size in "${sizes[@]}"; do
     rows+=("closing${size% *}|/frontend 29 /size $size /keys 0:/60:EXIT /shots 40 /capture {W}/shot")
 done
+# The credits' run measures the front end's pace (below): its frames wait
+# for the front end's step and are drawn as a player's are
+# (DUMKIN_TEST_RUN=0), beside the other runs.
+DUMKIN_TEST_RUN=0 run_rows \
+    "credits|/frontend 31,12 /keys 0:/400:KBD_RETURN/402:/440:KBD_RETURN/442: /frames 5 /shots 300 /capture {W}/shot /cues {W}/cues.txt" &
+paced=$!
 run_rows "${rows[@]}"
+wait "$paced"
 
 for name in vendor credits creditsend closing; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0

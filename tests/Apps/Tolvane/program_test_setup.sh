@@ -258,29 +258,15 @@ probe() {
 }
 
 # The sample data folder, $work/data: a copy (the test may change it) of the
-# one the data tool builds for all the tests, in sample-cache beside their work
-# folders, named after the tool's build and the sample's sources in the
-# checkout; the first test to need it builds it while the others wait.
+# one the data tool builds for all the tests (sample_data.sh), in sample-cache
+# beside their work folders; CTest builds it first (the dumkin_sample_data
+# test), else the first test to need it builds it while the others wait.
 sample_data() {
-    local root cache key dir
-    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-    cache="$(dirname "$work")/sample-cache"
-    key=$(stat -L -c '%s-%.9Y' "$tool")-$(cd "$root/tools" &&
-        find scripts sample-data -type f -print0 | sort -z | xargs -0 cksum | cksum | cut -d' ' -f1)
-    dir="$cache/sample-$key"
-    mkdir -p "$cache" || return 1
-    (
-        flock 9 || exit 1
-        [ -f "$dir/LevelList.txt" ] && exit 0
-        rm -rf "$dir" "$dir.part"
-        "$tool" sample build "$dir.part" > "$dir.txt" 2>&1 || exit 1
-        mv "$dir.part" "$dir" || exit 1
-        # Folders of earlier builds go.
-        find "$cache" -mindepth 1 -maxdepth 1 -name 'sample-*' ! -name "sample-$key" ! -name "sample-$key.txt" \
-            -exec rm -rf {} +
-    ) 9> "$cache/lock"
-    local status=$?
-    cp "$dir.txt" "$work/sample-build.txt" 2> /dev/null
+    local dir status
+    dir=$(bash "$(dirname "${BASH_SOURCE[0]}")/sample_data.sh" "$tool" "$(dirname "$work")/sample-cache" \
+        2> "$work/sample-build.txt")
+    status=$?
+    [ "$status" -eq 0 ] && cp "$dir.txt" "$work/sample-build.txt" 2> /dev/null
     [ "$status" -eq 0 ] && cp -R "$dir" "$work/data"
 }
 sample_data || {
@@ -295,8 +281,10 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# A test run: its recorded runs do not wait for the 33 ms frame cap (their
-# clocks go by the logic steps) and rasterise only the frames they capture.
+# A test run: its recorded runs do not wait for the 33 ms frame cap or the
+# front end's step (their clocks go by the logic steps and the drawn frames:
+# the legal screen's five seconds are 150 frames) and rasterise only the
+# frames they capture.
 # The program test, which measures the pace, runs without it (as does a
 # run given DUMKIN_TEST_RUN=0, to watch every frame drawn and paced).
 export DUMKIN_TEST_RUN=${DUMKIN_TEST_RUN:-1}

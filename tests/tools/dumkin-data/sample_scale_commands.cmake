@@ -1,7 +1,8 @@
 # dumkin-data sample build --scale N: refused factors, and a scaled sample
 # (twice the creatures, rigid instances and effects; when they do not fit the
 # room, an apron of floor round it to stand them on). Beside it the plain
-# sample: every file the scale leaves alone holds the same bytes in both.
+# sample (the one the program's tests share): every file the scale leaves
+# alone holds the same bytes in both.
 include(${CMAKE_CURRENT_LIST_DIR}/tool_test_common.cmake)
 set(RUN_TOOL_WITH_ERRORS 1)
 
@@ -18,7 +19,14 @@ expect_in("${out}" "usage: dumkin-data sample build")
 run_tool(0 out sample build ${WORK}/twice --scale 2)
 expect_in("${out}" "level scaled 2 times:")
 string(REGEX MATCH "level scaled 2 times: ([0-9]+) creatures, ([0-9]+) rigid instances, ([0-9]+) effects" line "${out}")
-run_tool(0 once sample build ${WORK}/once)
+# The plain build is the one the program's tests share (SAMPLE_SCRIPT, in
+# SAMPLE_CACHE): built by the same tool from the same source.
+execute_process(COMMAND bash ${SAMPLE_SCRIPT} ${TOOL} ${SAMPLE_CACHE} RESULT_VARIABLE rc OUTPUT_VARIABLE plain
+                ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${plain}")
+  message(FATAL_ERROR "the shared sample build: exit ${rc}\n${plain}\n${err}")
+endif()
+file(READ ${plain}.txt once)
 if(line STREQUAL "" OR once MATCHES "level scaled")
   message(FATAL_ERROR "no scale line, or one without --scale:\n${out}\n${once}")
 endif()
@@ -30,7 +38,7 @@ foreach(count ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
 endforeach()
 string(FIND "${out}" "an apron of floor" apron)
 foreach(f ScaleApronNorth.rgeom ScaleApronSouth.rgeom ScaleApronEast.rgeom ScaleApronWest.rgeom scale_apron.qbmp)
-  if(EXISTS ${WORK}/once/Levels/Hamlet/${f})
+  if(EXISTS ${plain}/Levels/Hamlet/${f})
     message(FATAL_ERROR "${f} in the sample without --scale")
   endif()
   if(apron GREATER -1 AND NOT EXISTS ${WORK}/twice/Levels/Hamlet/${f})
@@ -44,11 +52,11 @@ endforeach()
 # the levels' layer exports and those levels' archives, and in the pain
 # table (a goblin's blow hurts a goblin of the rival side only in a scaled
 # sample) and the common archive holding it.
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${WORK}/once ${WORK}/once/*)
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${plain} ${plain}/*)
 set(scaled "")
 foreach(f ${files})
   if(f MATCHES "^Levels/([^/]+)/[^/]+\\.export(res)?$")
-    file(SHA256 ${WORK}/once/${f} a)
+    file(SHA256 ${plain}/${f} a)
     file(SHA256 ${WORK}/twice/${f} b)
     if(NOT a STREQUAL b)
       string(SUBSTRING "${CMAKE_MATCH_1}" 0 8 archive)
@@ -59,7 +67,7 @@ endforeach()
 if(NOT scaled)
   message(FATAL_ERROR "no layer export differs between the plain and the scaled build")
 endif()
-file(SHA256 ${WORK}/once/common/AI/PainTable.Info a)
+file(SHA256 ${plain}/common/AI/PainTable.Info a)
 file(SHA256 ${WORK}/twice/common/AI/PainTable.Info b)
 if(a STREQUAL b)
   message(FATAL_ERROR "the scaled build's pain table is the plain one: the rival sides' blows deal nothing")
@@ -79,7 +87,7 @@ foreach(f ${files})
   if(NOT EXISTS ${WORK}/twice/${f})
     message(FATAL_ERROR "${f} is in one build and not in the other")
   endif()
-  file(SHA256 ${WORK}/once/${f} a)
+  file(SHA256 ${plain}/${f} a)
   file(SHA256 ${WORK}/twice/${f} b)
   if(NOT a STREQUAL b)
     message(FATAL_ERROR "${f} differs between two builds of the same source")

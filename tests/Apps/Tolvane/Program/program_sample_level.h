@@ -42,13 +42,12 @@
 #include "q_file.h"
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -100,44 +99,27 @@ inline s32 programtest_CountAIMessages(s32 Type, guid Guid)
 class program_sample_level : public ::testing::Test
 {
 protected:
-    // The sample is built once per build of the data tool and shared by the
-    // test processes: a folder named after the tool's size and time, made
-    // under a temporary name and renamed into place when complete.
+    // The sample the program's script tests share (tests/Apps/Tolvane/
+    // sample_data.sh): built once per build of the data tool and sources of
+    // the sample, first by CTest's dumkin_sample_data test; read, not copied
+    // (these tests change none of its files).
     static void SetUpTestSuite()
     {
-        namespace fs = std::filesystem;
+        const std::string Command = "bash \"" + dumkin_test::SourceDir() + "/tests/Apps/Tolvane/sample_data.sh\" \"" +
+                                    DUMKIN_DATA_TOOL + "\" \"" + DUMKIN_SAMPLE_CACHE + "\"";
+        FILE* pOut = popen(Command.c_str(), "r");
+        if (pOut == nullptr)
+            return;
+        char Line[4096] = {};
+        const bool bRead = std::fgets(Line, sizeof(Line), pOut) != nullptr;
+        if (pclose(pOut) != 0 || !bRead)
+            return;
+        std::string Dir(Line);
+        while (!Dir.empty() && (Dir.back() == '\n' || Dir.back() == '\r'))
+            Dir.pop_back();
         std::error_code Ec;
-        const fs::path Tool(DUMKIN_DATA_TOOL);
-        const auto Stamp = fs::last_write_time(Tool, Ec).time_since_epoch().count();
-        const fs::path Cache(DUMKIN_SAMPLE_CACHE);
-        const fs::path Data = Cache / ("sample-" + std::to_string(fs::file_size(Tool, Ec)) + "-" + std::to_string(Stamp));
-        if (fs::exists(Data / "LevelList.txt", Ec))
-        {
-            s_DataDir = Data.string();
-            return;
-        }
-        fs::create_directories(Cache, Ec);
-        const fs::path Work = Data.string() + ".part" + std::to_string(static_cast<long long>(getpid()));
-        fs::remove_all(Work, Ec);
-        const std::string Command = std::string("\"") + DUMKIN_DATA_TOOL + "\" sample build \"" + Work.string() +
-                                    "\" > \"" + Work.string() + ".log\" 2>&1";
-        if (std::system(Command.c_str()) != 0)
-            return;
-        fs::rename(Work, Data, Ec);
-        if (Ec) // another test process finished first: use its copy
-            fs::remove_all(Work, Ec);
-        fs::remove(Work.string() + ".log", Ec);
-        if (!fs::exists(Data / "LevelList.txt", Ec))
-            return;
-        s_DataDir = Data.string();
-        // Copies made by earlier builds of the tool go.
-        for (fs::directory_iterator It(Cache, Ec), End; !Ec && It != End; It.increment(Ec))
-        {
-            const std::string Name = It->path().filename().string();
-            std::error_code Ec2;
-            if (It->path() != Data && Name.rfind("sample-", 0) == 0 && Name.find(".part") == std::string::npos)
-                fs::remove_all(It->path(), Ec2);
-        }
+        if (std::filesystem::exists(std::filesystem::path(Dir) / "LevelList.txt", Ec))
+            s_DataDir = Dir;
     }
 
     static void TearDownTestSuite() { s_DataDir.clear(); }

@@ -2,7 +2,9 @@
 // layout, malformed step indices, clamping, formats and the three encoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -218,5 +220,136 @@ TEST(adpcm_codec, SearchingEncodersFindTheExactStartIndex)
         ASSERT_EQ(Codec.Convert(Silence.data(), Encoded.data(), 3), 1);
         for (s32 b = 0; b < 3; b++)
             EXPECT_EQ(Encoded[b * 36 + 2], 0) << "block " << b;
+    }
+}
+
+namespace
+{
+// The reference the searches must match: one channel of one block encoded
+// from a start index by the decoder's step rule, and for each block (mode 3:
+// within 24 of the last block's start) or for the whole buffer (mode 2) every
+// start run to its end, the first with the smallest error taken.
+s32 AdpcmRefChannel(const s16* pSrc, s32 Channels, s32 Channel, s32 Index, u64& Error, u8* pBlock)
+{
+    static const s32 Adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    s32 Sample = pSrc[Channel];
+    pBlock[4 * Channel] = (u8)(Sample & 0xFF);
+    pBlock[4 * Channel + 1] = (u8)((Sample >> 8) & 0xFF);
+    pBlock[4 * Channel + 2] = (u8)Index;
+    for (s32 c = 0; c < 63; c++)
+    {
+        const s32 Source = pSrc[(c + 1) * Channels + Channel];
+        const s32 Step = adpcm_StepSize(Index);
+        // The magnitude against the step, a half and a quarter step in turn.
+        s32 Rest = std::abs(Source - Sample);
+        s32 Code = Source < Sample ? 8 : 0;
+        for (s32 Bit = 4, Part = Step; Bit > 0; Bit >>= 1, Part >>= 1)
+            if (Rest >= Part)
+            {
+                Code |= Bit;
+                Rest -= Part;
+            }
+        s32 Diff = Step >> 3;
+        if (Code & 4)
+            Diff += Step;
+        if (Code & 2)
+            Diff += Step >> 1;
+        if (Code & 1)
+            Diff += Step >> 2;
+        Sample = std::clamp((Code & 8) ? Sample - Diff : Sample + Diff, -32768, 32767);
+        Index = std::clamp(Index + Adjust[Code & 7], 0, 88);
+        const s32 Byte = 4 * Channels + (Channels == 1 ? c / 2 : (c / 8) * 8 + Channel * 4 + (c % 8) / 2);
+        pBlock[Byte] |= (u8)(Code << ((c & 1) * 4));
+        Error += (u64)((s64)(Source - Sample) * (Source - Sample));
+    }
+    return Index;
+}
+
+// Encodes Blocks blocks from one start per block (Starts) or, when Starts is
+// empty, from Start0 carried over the buffer; the blocks and the error.
+u64 AdpcmRefEncode(const std::vector<s16>& Source, s32 Channels, s32 Blocks, const std::vector<s32>& Starts,
+                   s32 Start0, std::vector<u8>& Out)
+{
+    const s32 Bytes = adpcm_BlockAlign(64, Channels);
+    Out.assign((size_t)Blocks * Bytes, 0);
+    u64 Error = 0;
+    s32 Index[2] = {Start0, Start0};
+    for (s32 b = 0; b < Blocks; b++)
+        for (s32 ch = 0; ch < Channels; ch++)
+        {
+            const s32 From = Starts.empty() ? Index[ch] : Starts[(size_t)b];
+            Index[ch] = AdpcmRefChannel(Source.data() + (size_t)b * 64 * Channels, Channels, ch, From, Error,
+                                        Out.data() + (size_t)b * Bytes);
+        }
+    return Error;
+}
+} // namespace
+
+// The searching encoders give the blocks the exhaustive search gives, on a
+// signal of sines, noise, steps and silence, mono and stereo.
+TEST(adpcm_codec, SearchingEncodersGiveTheExhaustiveSearchsBlocks)
+{
+    const s32 Blocks = 24;
+    for (s32 Channels = 1; Channels <= 2; Channels++)
+    {
+        std::vector<s16> Source((size_t)Blocks * 64 * Channels);
+        u32 Seed = 12345;
+        for (size_t i = 0; i < Source.size(); i++)
+        {
+            Seed = Seed * 1664525u + 1013904223u;
+            const s32 Part = (s32)(i / (64 * Channels)) % 4;
+            const double t = (double)(i / Channels);
+            const s32 Noise = (s32)(Seed >> 16) - 32768;
+            const s32 Value = Part == 0   ? (s32)(20000 * std::sin(t * 0.07 * (1 + (i % Channels))))
+                              : Part == 1 ? Noise / (1 + (s32)(i % Channels) * 7)
+                              : Part == 2 ? ((i / 9) % 2 ? 30000 : -30000)
+                                          : 0;
+            Source[i] = (s16)Value;
+        }
+        // Mode 2: the first start with the least error over the buffer.
+        std::vector<u8> Expected, Trial;
+        u64 Best = ~(u64)0;
+        for (s32 First = 0; First <= 88; First++)
+        {
+            const u64 Error = AdpcmRefEncode(Source, Channels, Blocks, {}, First, Trial);
+            if (Error < Best)
+            {
+                Best = Error;
+                Expected = Trial;
+            }
+        }
+        // Mode 3: block by block, within 24 of the last block's start.
+        std::vector<s32> Starts;
+        for (s32 b = 0; b < Blocks; b++)
+        {
+            const std::vector<s16> One(Source.begin() + (ptrdiff_t)b * 64 * Channels,
+                                       Source.begin() + (ptrdiff_t)(b + 1) * 64 * Channels);
+            const s32 Lo = b == 0 ? 0 : std::max(0, Starts.back() - 24);
+            const s32 Hi = b == 0 ? 88 : std::min(88, Starts.back() + 24);
+            u64 BlockBest = ~(u64)0;
+            s32 Start = Lo;
+            for (s32 First = Lo; First <= Hi; First++)
+            {
+                const u64 Error = AdpcmRefEncode(One, Channels, 1, {First}, 0, Trial);
+                if (Error < BlockBest)
+                {
+                    BlockBest = Error;
+                    Start = First;
+                }
+            }
+            Starts.push_back(Start);
+        }
+        std::vector<u8> ExpectedBlocks;
+        AdpcmRefEncode(Source, Channels, Blocks, Starts, 0, ExpectedBlocks);
+
+        for (s32 Mode : {ADPCM_MODE_ENCODE_BEST, ADPCM_MODE_ENCODE_BLOCKS})
+        {
+            SCOPED_TRACE(testing::Message() << Channels << " channel(s), mode " << Mode);
+            adpcm_codec Codec;
+            ASSERT_EQ(Codec.Setup(adpcm_MakeFormat(Channels, 22050), Mode), 1);
+            std::vector<u8> Encoded((size_t)Blocks * adpcm_BlockAlign(64, Channels));
+            ASSERT_EQ(Codec.Convert(Source.data(), Encoded.data(), Blocks), 1);
+            EXPECT_EQ(Encoded, Mode == ADPCM_MODE_ENCODE_BEST ? Expected : ExpectedBlocks);
+        }
     }
 }
