@@ -230,7 +230,7 @@ TEST_F(legal_screen_test, RunsFiveSecondsIgnoringInputForTwo)
 // A test run's recorded run counts the screen's seconds in its drawn frames,
 // thirty to the second, whatever the clock says (here a millisecond a frame,
 // where a real screen would run 5000 frames): five seconds are 150 frames,
-// input is read from the 61st.
+// input counts from the 61st; a press read before then is dropped.
 TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
 {
     struct row
@@ -241,7 +241,7 @@ TEST_F(legal_screen_test, ACountedScreenGoesByItsDrawnFrames)
         s32 Frames; // frames the screen ran
     } Rows[] = {
         {"nothing pressed: ends after 150 frames", -1, 0, 150},
-        {"Space from the 31st frame waits for the 61st, the first that reads input", 30, DIK_SPACE, 61},
+        {"Space pressed on the 31st frame, in the ignored seconds, is dropped though still held", 30, DIK_SPACE, 150},
         {"Space from the 61st frame ends it", 60, DIK_SPACE, 61},
     };
     for (const row& r : Rows)
