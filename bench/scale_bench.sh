@@ -11,8 +11,9 @@
 # the median and the spread per scale, and the load average before and after.
 #
 # Each scale's first run starts with an empty shader cache of the GL driver
-# (as the first start after an install or a driver update has it: every
-# program is compiled anew), the others with the cache that run filled. The
+# and an empty cache folder of the game (its draw-state list: as the first
+# start after an install or a driver update has it, every program is compiled
+# anew), the others with the caches that run filled. The
 # cold run is reported apart (its level load, its first ten level frames and
 # the programs built after the load) and left out of the medians.
 #
@@ -28,8 +29,8 @@
 # prints that median beside the first: the difference is the main thread's
 # share of drawing inside the GL driver.
 #
-# --load times the level load instead, with the shader cache filled (each
-# tree its own cache, filled by a first run left out): every run is
+# --load times the level load instead, with the shader cache and the game's
+# cache folder filled (each tree its own, filled by a first run left out): every run is
 # `dumkin /frames 30 /savetest`, whose first load is the level's and whose
 # second is the save's reload. Prints both loads of every run, their medians
 # per scale and, with --against, their ratios; both trees must load the same
@@ -123,7 +124,7 @@ run_scale() {
       cache=$work/shader-cache-$scale-$mode-$t
       ((r == 0)) && rm -rf "$cache" && mkdir -p "$cache"
       log=$work/run-$scale-$mode-$t-$r.log
-      if ! (cd "$work/sample-$scale" && MESA_SHADER_CACHE_DIR=$cache DUMKIN_TEST_RUN=$test_run "$tree/bin/dumkin" /frames "$frames") > "$log" 2>&1; then
+      if ! (cd "$work/sample-$scale" && MESA_SHADER_CACHE_DIR=$cache XDG_CACHE_HOME=$cache DUMKIN_TEST_RUN=$test_run "$tree/bin/dumkin" /frames "$frames") > "$log" 2>&1; then
         echo "scale_bench: the game failed at scale $scale (log below)" >&2
         tail -20 "$log" >&2
         exit 1
@@ -197,7 +198,7 @@ run_load() {
       cache=$work/shader-cache-load-$scale-$t
       mkdir -p "$cache"
       log=$work/load-$scale-$t-$r.log
-      if ! (cd "$work/sample-$scale" && MESA_SHADER_CACHE_DIR=$cache "$tree/bin/dumkin" /frames 30 /savetest) > "$log" 2>&1; then
+      if ! (cd "$work/sample-$scale" && MESA_SHADER_CACHE_DIR=$cache XDG_CACHE_HOME=$cache "$tree/bin/dumkin" /frames 30 /savetest) > "$log" 2>&1; then
         echo "scale_bench: the game failed at scale $scale (log below)" >&2
         tail -20 "$log" >&2
         exit 1

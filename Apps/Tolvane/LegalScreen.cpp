@@ -112,6 +112,10 @@ bool ShowLegalScreen(bool bCounted)
                 g_UiMgr->Render();
             eng_PageFlip();
         }
+        // With the picture up, the driver builds what the levels' opening
+        // views drew in earlier runs (a test run's levels draw none).
+        if (FramesDrawn == 0 && !bCounted)
+            main_DrawKnownStates();
         FramesDrawn++;
 
         debugscreen_CallFrameHook();

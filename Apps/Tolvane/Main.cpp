@@ -177,6 +177,10 @@ void SetResourcePaths(const char* pLevelName)
         if (Ec)
             q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot, Ec.message().c_str());
         io_AllowRoot(s_DataRoot);
+        // The cache folder's draw-state list (eng_DrawKnownStates).
+        char Cache[1024];
+        if (eng_GetCachePath("", Cache, (s32)sizeof(Cache)))
+            io_AllowRoot(Cache);
     }
 
     g_RscMgr.SetRootPath(qfs("%s/Levels/%s", s_DataRoot, pLevelName), 0);

@@ -627,6 +627,15 @@ static void DrawHiddenLevelFrame(bool bFirst)
     g_FxMgr.EndOfFrame();
 }
 
+void main_DrawKnownStates()
+{
+    qtimer Timer;
+    Timer.Reset();
+    Timer.Start();
+    const s32 Drawn = eng_DrawKnownStates();
+    autorun_OnKnownDrawStates(Drawn, Timer.ReadMs());
+}
+
 s32 LoadLevel()
 {
     autorun_OnLoadLevelBegin();
@@ -752,6 +761,9 @@ s32 LoadLevel()
             if (Built == 0 && Given == 0)
                 break;
         }
+        // What this load gave the driver is built at the next start.
+        if (!autorun_IsUnpaced())
+            eng_KeepDrawStates();
     }
     Screen.Render();
     g_LayerMgr.SetLoadScreen(nullptr);

@@ -1295,6 +1295,17 @@ void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
     fflush(stdout);
 }
 
+void autorun_OnKnownDrawStates(s32 Drawn, f32 Ms)
+{
+    if (!autorun_IsActive())
+        return;
+    if (Drawn < 0)
+        printf("dumkin: draw states drawn at the start: no list\n");
+    else
+        printf("dumkin: draw states drawn at the start: %d in %.1f ms\n", Drawn, double(Ms));
+    fflush(stdout);
+}
+
 void autorun_OnLogoMovie(const char* pName, bool bPlayed)
 {
     printf("dumkin: logo movie \"%s\" %s\n", pName, bPlayed ? "played" : "missing: text card shown");

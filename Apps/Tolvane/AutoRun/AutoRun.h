@@ -53,6 +53,8 @@ void autorun_OnFrontEndStart();
 void autorun_MarkProcessStart();
 void autorun_OnAppInitDone();
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
+// The draw-state list drawn at the start: its records drawn (-1: none or refused) in Ms.
+void autorun_OnKnownDrawStates(s32 Drawn, f32 Ms);
 void autorun_OnLogoMovie(const char* pName, bool bPlayed);
 // A movie a level plays through the front end's movie loop (the dragon chapter's page turn).
 void autorun_OnLevelMovie(const char* pName, bool bPlayed);

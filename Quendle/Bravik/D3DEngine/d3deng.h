@@ -255,6 +255,15 @@ u32 eng_GetActiveViewMask();
 // ---- display settings, scalability, performance -----------------------------
 // The settings folder ($XDG_CONFIG_HOME/The Dumkin Demo), created on demand; false when it cannot be.
 bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize);
+// The cache folder ($XDG_CACHE_HOME/The Dumkin Demo), as eng_GetSettingsPath;
+// the folder itself for an empty file name.
+bool eng_GetCachePath(const char* pFileName, char* pPath, s32 PathSize);
+// The draw-state list of the cache folder ("DrawStates.bin"): drawn by the
+// device as its probe draws are, so that the driver builds what it names now
+// (the records drawn; -1 for no list or one refused, with a line), and
+// written when the device's list has grown since (false when that fails).
+s32 eng_DrawKnownStates();
+bool eng_KeepDrawStates();
 void eng_LoadDisplaySettings();
 void eng_SaveDisplaySettings();
 void eng_SetDefaultDisplaySettings();

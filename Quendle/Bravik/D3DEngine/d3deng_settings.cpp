@@ -32,6 +32,7 @@
 #include <cstring>
 #include <system_error>
 #include <filesystem>
+#include <vector>
 
 static const char s_EngSettingNames[ENG_SCALABILITY_COUNT][32] = {
     "LODScale",       "DecimationRate", "WaterDensity", "WebDensity",     "FogDensity",
@@ -47,21 +48,25 @@ void eng_SetScalabilityDatabaseName(const char* pFileName)
 
 // ---- the settings folder -------------------------------------------------------------
 
-bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize)
+// The path of pFileName in the game's folder below $Variable (a relative
+// value counts as unset) or below $HOME/Fallback, the folder created on
+// demand; the folder itself for an empty name.
+static bool engset_FolderPath(const char* pVariable, const char* pFallback, const char* pFileName, char* pPath,
+                              s32 PathSize)
 {
     std::string Base;
-    const char* pConfig = getenv("XDG_CONFIG_HOME");
-    if (pConfig && pConfig[0] == '/')
-        Base = pConfig;
+    const char* pValue = getenv(pVariable);
+    if (pValue && pValue[0] == '/')
+        Base = pValue;
     else
     {
         const char* pHome = getenv("HOME");
         if (!pHome || pHome[0] != '/')
         {
-            q_DebugMsg("eng_GetSettingsPath: neither XDG_CONFIG_HOME nor HOME is set\n");
+            q_DebugMsg("eng_GetSettingsPath: neither %s nor HOME is set\n", pVariable);
             return false;
         }
-        Base = std::string(pHome) + "/.config";
+        Base = std::string(pHome) + "/" + pFallback;
     }
     std::string Dir = Base + "/The Dumkin Demo";
     std::error_code Ec;
@@ -71,7 +76,7 @@ bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize)
         q_DebugMsg("eng_GetSettingsPath: cannot create \"%s\": %s\n", Dir.c_str(), Ec.message().c_str());
         return false;
     }
-    std::string Path = Dir + "/" + pFileName;
+    std::string Path = pFileName[0] ? Dir + "/" + pFileName : Dir;
     if ((s32)Path.size() >= PathSize)
     {
         q_DebugMsg("eng_GetSettingsPath: path of \"%s\" is too long\n", pFileName);
@@ -79,6 +84,16 @@ bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize)
     }
     memcpy(pPath, Path.c_str(), Path.size() + 1);
     return true;
+}
+
+bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize)
+{
+    return engset_FolderPath("XDG_CONFIG_HOME", ".config", pFileName, pPath, PathSize);
+}
+
+bool eng_GetCachePath(const char* pFileName, char* pPath, s32 PathSize)
+{
+    return engset_FolderPath("XDG_CACHE_HOME", ".cache", pFileName, pPath, PathSize);
 }
 
 bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size)
@@ -731,4 +746,52 @@ void eng_SavePerformanceSettings()
         engset_PutF32(Bytes + 4 * i, E.Scalability[i].User);
     engset_PutU32(Bytes + 40, (u32)E.DetailLevel);
     eng_WriteSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+}
+
+// ---- the draw-state list -------------------------------------------------------------
+// "DrawStates.bin" in the cache folder: the device's draw-state list
+// (gldev_GetDrawStates), written when a level load has added to it and drawn
+// again at the next start, so that the driver builds behind the legal screen
+// what the levels' opening views need. A list the device refuses is left to
+// be written over.
+
+static const char s_EngDrawStatesName[] = "DrawStates.bin";
+static size_t s_EngDrawStatesKept = 0; // bytes of the list as the file holds it
+
+s32 eng_DrawKnownStates()
+{
+    char Path[1024];
+    if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
+        return -1;
+    Q_FILE* pFile = q_fopen(Path, "rb");
+    if (!pFile)
+        return -1;
+    // Far more than the longest list the device writes (it refuses a list
+    // whose size is not its count's).
+    std::vector<u8> Bytes(8u << 20);
+    const s32 Read = q_fread(Bytes.data(), 1, (s32)Bytes.size(), pFile);
+    q_fclose(pFile);
+    Bytes.resize(Read > 0 ? (size_t)Read : 0);
+    const s32 Drawn = gldev_DrawStates(g_EngState.pd3dDevice, Bytes.data(), Bytes.size());
+    if (Drawn < 0)
+        q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", Path);
+    else
+        s_EngDrawStatesKept = gldev_GetDrawStates(g_EngState.pd3dDevice).size();
+    return Drawn;
+}
+
+bool eng_KeepDrawStates()
+{
+    if (!g_EngState.pd3dDevice)
+        return false;
+    const std::vector<u8> Bytes = gldev_GetDrawStates(g_EngState.pd3dDevice);
+    // Nothing drawn yet, or nothing since the file was read or written.
+    if (Bytes.empty() || Bytes.size() == s_EngDrawStatesKept)
+        return true;
+    char Path[1024];
+    if (!eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path) - 8) ||
+        !q_SafeWriteFile(Path, Bytes.data(), (s32)Bytes.size()))
+        return false;
+    s_EngDrawStatesKept = Bytes.size();
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include "Quendle/Bravik/Linux/d3d8_types.h"
 
+#include <vector>
+
 struct matrix4;
 class IDirect3DDevice8;
 struct d3d_texture_level;
@@ -148,7 +150,7 @@ public:
 
 private:
     ~IDirect3DTexture8() override;
-    u32 m_Width, m_Height, m_Levels;
+    u32 m_Levels; // each level's size is in its entry of m_pLevels
     D3DFORMAT m_Format;
     d3d_texture_level* m_pLevels;
     u32 m_DirtyMask;
@@ -299,6 +301,20 @@ s32 gldev_GetProgramCount(IDirect3DDevice8* pDevice);
 // Draw calls the device has given GL so far (in GLDEV_DRAW_NO_RASTER: each
 // one prepared up to GL's draw call).
 u32 gldev_GetDrawCount(IDirect3DDevice8* pDevice);
+// The draw-state list: each combination GLDEV_DRAW_PROBE gave GL, by the
+// device states it was drawn with (not the vertices, uniforms or which
+// texture of a kind was bound), in the order given. The shell keeps it in a
+// file between runs and has the device draw it again at the start of the
+// next, behind the legal screen, so that the driver has built what a level's
+// opening view needs before the level loads. Bytes: "DKDRAWS1", version,
+// record size, count, the records, a 64-bit FNV-1a checksum of what precedes;
+// none for a device that has drawn none.
+std::vector<u8> gldev_GetDrawStates(IDirect3DDevice8* pDevice);
+// Draws each record of such a list this device has not drawn (as
+// GLDEV_DRAW_PROBE does, into one pixel of the back buffer, whatever the draw
+// mode) and puts the device's states back as they were. Returns the records
+// drawn; -1 for bytes that are no list (a line says why), which draw nothing.
+s32 gldev_DrawStates(IDirect3DDevice8* pDevice, const void* pData, size_t Size);
 
 // matrix4 and D3DMATRIX share their float order (see D3DMATRIX).
 inline const D3DMATRIX* d3d_FromMatrix4(const matrix4* pM)

@@ -2,6 +2,8 @@
 // format tables, the GL device class and test hooks. Not for other folders.
 #pragma once
 
+#include <vector>
+
 #include "Quendle/Bravik/Linux/d3d8_device.h"
 
 struct d3d_texture_level
@@ -35,6 +37,10 @@ public:
     virtual void ExtSetDrawMode(gldev_draw_mode Mode) = 0;
     virtual u32 ExtGLStateCalls() = 0; // GL state and uniform calls made so far
     virtual u32 ExtDrawCalls() = 0;    // draw calls that reached a program so far
+    // The draw-state list (gldev_GetDrawStates / gldev_DrawStates); a device
+    // without one has none and draws none.
+    virtual std::vector<u8> ExtGetDrawStates() { return {}; }
+    virtual s32 ExtDrawStates(const void*, size_t) { return -1; }
 };
 
 // The d3d_device_ext of a device (GL device, recorder), or NULL.

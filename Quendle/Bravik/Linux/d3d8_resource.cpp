@@ -274,8 +274,8 @@ HRESULT IDirect3DIndexBuffer8::GetDesc(D3DINDEXBUFFER_DESC* pDesc) const
 
 IDirect3DTexture8::IDirect3DTexture8(IDirect3DDevice8* pOwner, u32 Width, u32 Height, u32 Levels, u32 Usage,
                                      D3DFORMAT Format, D3DPOOL Pool)
-    : IDirect3DResource8(pOwner, Pool, Usage), m_DeviceName(0), m_Width(Width), m_Height(Height), m_Levels(0),
-      m_Format(Format), m_pLevels(NULL), m_DirtyMask(0)
+    : IDirect3DResource8(pOwner, Pool, Usage), m_DeviceName(0), m_Levels(0), m_Format(Format), m_pLevels(NULL),
+      m_DirtyMask(0)
 {
     for (u32& s : m_DeviceState)
         s = 0xFFFFFFFFu;

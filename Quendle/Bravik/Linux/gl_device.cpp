@@ -134,6 +134,25 @@ static void gldev_XformDir(const D3DMATRIX& m, const D3DVECTOR& d, f32* pOut)
 
 // ---- the device ------------------------------------------------------------------------------
 
+// One combination of states a GLDEV_DRAW_PROBE draw gave GL, by the device
+// states it was drawn with: a record of the draw-state list
+// (gldev_GetDrawStates), stored as its bytes.
+struct gldev_draw_state
+{
+    u32 FVF, Stride, Type, Index; // Type: D3DPT_*; Index: 0 none, 1 16-bit, 2 32-bit
+    u32 Lights, Spots;            // the enabled lights (at most 8); bit i: the i-th is a spot light
+    u32 TexFormat[8];             // D3DFMT_* of the texture of each stage the program samples, 0 none
+    u32 TexKind[8];               // bit 0: width a power of two, bit 1: height; bits 8..15: levels
+    u32 RS[D3DRS_MAX];
+    u32 TSS[8][D3DTSS_MAX];
+};
+static_assert(std::has_unique_object_representations_v<gldev_draw_state>, "a record has no padding bytes");
+constexpr char GLDEV_DRAW_STATES_MAGIC[8] = {'D', 'K', 'D', 'R', 'A', 'W', 'S', '1'};
+constexpr u32 GLDEV_DRAW_STATES_VERSION = 1;
+constexpr u32 GLDEV_DRAW_STATES_MAX = 1024; // records a list keeps, the first given
+constexpr u32 GLDEV_DRAW_STATES_MAX_STRIDE = 512;
+constexpr u32 GLDEV_DRAW_STATES_MAX_LEVELS = 11;
+
 class gl_device : public IDirect3DDevice8, public d3d_device_ext
 {
 public:
@@ -257,6 +276,8 @@ public:
     void ExtSetDrawMode(gldev_draw_mode Mode) override { m_DrawMode = Mode; }
     u32 ExtGLStateCalls() override { return m_GL.Calls(); }
     u32 ExtDrawCalls() override { return m_DrawCalls; }
+    std::vector<u8> ExtGetDrawStates() override;
+    s32 ExtDrawStates(const void* pData, size_t Size) override;
 
 private:
     // Makes this device's context current (several devices or windows may exist).
@@ -282,6 +303,8 @@ private:
     void SetupAttributes(u32 FVF, const u8* pBase, u32 Stride);
     HRESULT Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVertices, u32 Stride, u32 VertexCount,
                  const void* pIndices, bool b32, u32 MaxVertices);
+    void LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index);
+    bool DrawRecordedState(const gldev_draw_state& R);
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE State, u32* pSlot);
 
     u32 m_RefCount;
@@ -363,6 +386,7 @@ private:
     // The draw states (gldev_glstate::DrawStateHash with the draw's own) a
     // draw in GLDEV_DRAW_PROBE gave GL: each is drawn there once.
     std::unordered_set<u64> m_Probed;
+    std::vector<gldev_draw_state> m_DrawStates; // what m_Probed holds, by the device states (gldev_GetDrawStates)
     u32 m_DrawCalls = 0; // draws given GL, or prepared for it without raster (ExtDrawCalls)
 };
 
@@ -2388,6 +2412,7 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
             }
         if (!m_Probed.insert(Hash).second)
             return D3D_OK;
+        LogDrawState(Key, FVF, Stride, Type, pIndices ? (b32 ? 2u : 1u) : 0u);
         // One primitive, cut to the pixel the probe frame's clear covers.
         VertexCount = std::min(VertexCount, gldev_VertexCount(Type, 1));
         s32 Fbh = 0;
@@ -2403,6 +2428,188 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
     if (m_DrawMode == GLDEV_DRAW_PROBE)
         m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, false);
     return D3D_OK;
+}
+
+// ---- the draw-state list ----------------------------------------------------------------------
+
+void gl_device::LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index)
+{
+    if (m_DrawStates.size() >= GLDEV_DRAW_STATES_MAX)
+        return;
+    gldev_draw_state R;
+    q_memset(&R, 0, sizeof(R));
+    R.FVF = FVF;
+    R.Stride = Stride;
+    R.Type = (u32)Type;
+    R.Index = Index;
+    const std::vector<const D3DLIGHT8*>& Lights = ActiveLights();
+    for (const D3DLIGHT8* pLight : Lights)
+    {
+        if (R.Lights == 8)
+            break;
+        if (pLight->Type == D3DLIGHT_SPOT)
+            R.Spots |= 1u << R.Lights;
+        R.Lights++;
+    }
+    for (u32 s = 0; s < Key.StageCount && s < 8; s++)
+        if (Key.Stages[s].Texture && m_Textures[s])
+        {
+            const IDirect3DTexture8* pTex = m_Textures[s];
+            const u32 W = pTex->GetWidth(0), H = pTex->GetHeight(0);
+            R.TexFormat[s] = (u32)pTex->GetFormat();
+            R.TexKind[s] = ((W & (W - 1)) == 0 ? 1u : 0u) | ((H & (H - 1)) == 0 ? 2u : 0u) |
+                           (std::min<u32>(pTex->GetLevelCount(), 255u) << 8);
+        }
+    q_memcpy(R.RS, m_RS, sizeof(R.RS));
+    q_memcpy(R.TSS, m_TSS, sizeof(R.TSS));
+    m_DrawStates.push_back(R);
+}
+
+// Draws a record as GLDEV_DRAW_PROBE draws a draw made in its states: one
+// primitive of zero vertices, with textures of the record's kinds (small
+// ones: their size is no part of what the driver builds) and stand-in lights
+// of its kinds, then puts every device state back. False for a record that
+// names no drawable combination.
+bool gl_device::DrawRecordedState(const gldev_draw_state& R)
+{
+    const D3DPRIMITIVETYPE Type = (D3DPRIMITIVETYPE)R.Type;
+    const u32 Count = gldev_VertexCount(Type, 1);
+    const u32 Size = d3d_GetFVFSize(R.FVF);
+    if (Count == 0 || Size == 0 || R.Stride < Size || R.Stride > GLDEV_DRAW_STATES_MAX_STRIDE || R.Index > 2 ||
+        R.Lights > 8)
+        return false;
+    IDirect3DTexture8* Stand[8] = {};
+    bool bMade = true;
+    for (u32 s = 0; s < 8 && bMade; s++)
+    {
+        if (!R.TexFormat[s])
+            continue;
+        const u32 Levels = std::clamp<u32>((R.TexKind[s] >> 8) & 0xFF, 1, GLDEV_DRAW_STATES_MAX_LEVELS);
+        const u32 Side = 1u << (Levels - 1);
+        // A power of two, or not, with room for the levels (and whole blocks of a compressed format).
+        const auto Length = [Side](bool bPow2) { return bPow2 ? std::max(Side, 4u) : Side < 8 ? 12u : Side + 4; };
+        bMade = SUCCEEDED(CreateTexture(Length(R.TexKind[s] & 1), Length(R.TexKind[s] & 2), Levels, 0,
+                                        (D3DFORMAT)R.TexFormat[s], D3DPOOL_MANAGED, &Stand[s]));
+    }
+    HRESULT Result = D3DERR_INVALIDCALL;
+    if (bMade)
+    {
+        std::vector<u32> States(m_RS, m_RS + D3DRS_MAX);
+        std::vector<u32> Stages(&m_TSS[0][0], &m_TSS[0][0] + 8 * D3DTSS_MAX);
+        IDirect3DTexture8* Textures[8];
+        q_memcpy(Textures, m_Textures, sizeof(Textures));
+        const u32 FVF = m_FVF;
+        std::unordered_map<u32, D3DLIGHT8> Lights;
+        std::unordered_map<u32, s32> Enabled;
+        Lights.swap(m_Lights);
+        Enabled.swap(m_LightEnabled);
+        const gldev_draw_mode Mode = m_DrawMode;
+
+        q_memcpy(m_RS, R.RS, sizeof(m_RS));
+        q_memcpy(m_TSS, R.TSS, sizeof(m_TSS));
+        q_memcpy(m_Textures, Stand, sizeof(m_Textures));
+        m_FVF = R.FVF;
+        for (u32 i = 0; i < R.Lights; i++)
+        {
+            D3DLIGHT8 Light;
+            q_memset(&Light, 0, sizeof(Light));
+            Light.Type = (R.Spots >> i) & 1 ? D3DLIGHT_SPOT : D3DLIGHT_POINT;
+            Light.Range = 1.0f;
+            Light.Attenuation0 = 1.0f;
+            m_Lights[i] = Light;
+            m_LightEnabled[i] = 1;
+        }
+        m_bActiveLightsStale = true;
+        m_LightGen++;
+        m_DrawMode = GLDEV_DRAW_PROBE;
+        static const u8 s_Zero[GLDEV_DRAW_STATES_MAX_STRIDE * 3] = {};
+        static const u16 s_Index16[3] = {0, 1, 2};
+        static const u32 s_Index32[3] = {0, 1, 2};
+        const void* pIndices = R.Index == 1 ? (const void*)s_Index16 : R.Index == 2 ? (const void*)s_Index32 : nullptr;
+        Result = Draw(Type, 1, s_Zero, R.Stride, Count, pIndices, R.Index == 2, 3);
+
+        m_DrawMode = Mode;
+        q_memcpy(m_RS, States.data(), sizeof(m_RS));
+        q_memcpy(m_TSS, Stages.data(), sizeof(m_TSS));
+        q_memcpy(m_Textures, Textures, sizeof(m_Textures));
+        m_FVF = FVF;
+        m_Lights.swap(Lights);
+        m_LightEnabled.swap(Enabled);
+        m_bActiveLightsStale = true;
+        m_LightGen++;
+    }
+    for (IDirect3DTexture8* pTex : Stand)
+        if (pTex)
+            pTex->Release();
+    return SUCCEEDED(Result);
+}
+
+static u64 gldev_Fnv1a(const u8* p, size_t Bytes)
+{
+    u64 Hash = 1469598103934665603ull;
+    for (size_t i = 0; i < Bytes; i++)
+        Hash = (Hash ^ p[i]) * 1099511628211ull;
+    return Hash;
+}
+
+constexpr size_t GLDEV_DRAW_STATES_HEADER = sizeof(GLDEV_DRAW_STATES_MAGIC) + 3 * sizeof(u32);
+
+std::vector<u8> gl_device::ExtGetDrawStates()
+{
+    if (m_DrawStates.empty())
+        return {};
+    const u32 Head[3] = {GLDEV_DRAW_STATES_VERSION, (u32)sizeof(gldev_draw_state), (u32)m_DrawStates.size()};
+    std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + m_DrawStates.size() * sizeof(gldev_draw_state) + sizeof(u64));
+    u8* p = Bytes.data();
+    q_memcpy(p, GLDEV_DRAW_STATES_MAGIC, sizeof(GLDEV_DRAW_STATES_MAGIC));
+    q_memcpy(p + sizeof(GLDEV_DRAW_STATES_MAGIC), Head, sizeof(Head));
+    if (!m_DrawStates.empty())
+        q_memcpy(p + GLDEV_DRAW_STATES_HEADER, m_DrawStates.data(), m_DrawStates.size() * sizeof(gldev_draw_state));
+    const size_t Body = Bytes.size() - sizeof(u64);
+    const u64 Sum = gldev_Fnv1a(p, Body);
+    q_memcpy(p + Body, &Sum, sizeof(Sum));
+    return Bytes;
+}
+
+s32 gl_device::ExtDrawStates(const void* pData, size_t Size)
+{
+    const u8* p = static_cast<const u8*>(pData);
+    u32 Head[3] = {};
+    if (!p || Size < GLDEV_DRAW_STATES_HEADER + sizeof(u64) ||
+        q_memcmp(p, GLDEV_DRAW_STATES_MAGIC, sizeof(GLDEV_DRAW_STATES_MAGIC)) != 0)
+    {
+        q_DebugMsg("gl_device: the draw-state list is not one (%zu bytes)\n", p ? Size : (size_t)0);
+        return -1;
+    }
+    q_memcpy(Head, p + sizeof(GLDEV_DRAW_STATES_MAGIC), sizeof(Head));
+    if (Head[0] != GLDEV_DRAW_STATES_VERSION || Head[1] != sizeof(gldev_draw_state))
+    {
+        q_DebugMsg("gl_device: the draw-state list is of another version (%u, records of %u bytes)\n", Head[0], Head[1]);
+        return -1;
+    }
+    const size_t Body = Size - sizeof(u64);
+    u64 Sum = 0;
+    q_memcpy(&Sum, p + Body, sizeof(Sum));
+    if (Head[2] > GLDEV_DRAW_STATES_MAX ||
+        Size != GLDEV_DRAW_STATES_HEADER + (size_t)Head[2] * sizeof(gldev_draw_state) + sizeof(u64) ||
+        gldev_Fnv1a(p, Body) != Sum)
+    {
+        q_DebugMsg("gl_device: the draw-state list is damaged (%zu bytes, %u records named)\n", Size, Head[2]);
+        return -1;
+    }
+    MakeCurrent();
+    if (m_bNull || m_LossState)
+        return 0;
+    s32 Drawn = 0;
+    for (u32 i = 0; i < Head[2]; i++)
+    {
+        gldev_draw_state R;
+        q_memcpy(&R, p + GLDEV_DRAW_STATES_HEADER + (size_t)i * sizeof(R), sizeof(R));
+        const u32 Before = m_DrawCalls;
+        if (DrawRecordedState(R) && m_DrawCalls != Before)
+            Drawn++;
+    }
+    return Drawn;
 }
 
 HRESULT gl_device::DrawPrimitive(D3DPRIMITIVETYPE Type, u32 StartVertex, u32 PrimitiveCount)
@@ -2492,6 +2699,18 @@ u32 gldev_GetDrawCount(IDirect3DDevice8* pDevice)
 {
     d3d_device_ext* e = d3d_GetExt(pDevice);
     return e ? e->ExtDrawCalls() : 0;
+}
+
+std::vector<u8> gldev_GetDrawStates(IDirect3DDevice8* pDevice)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtGetDrawStates() : std::vector<u8>();
+}
+
+s32 gldev_DrawStates(IDirect3DDevice8* pDevice, const void* pData, size_t Size)
+{
+    d3d_device_ext* e = d3d_GetExt(pDevice);
+    return e ? e->ExtDrawStates(pData, Size) : -1;
 }
 
 IDirect3DDevice8* gldev_CreateNullDevice(const D3DPRESENT_PARAMETERS& Params)

@@ -260,18 +260,30 @@ public:
                 Hash = (Hash ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
         };
         const auto AddValue = [&Add](const auto& Value) { Add(&Value, sizeof(Value)); };
+        // A function or mode whose switch is off is left out: what the
+        // draws before left there changes nothing the driver builds.
+        const auto On = [this](cap Cap) { return (m_CapOn & (1u << Cap)) != 0; };
         AddValue(m_CapOn);
-        AddValue(m_DepthFunc);
+        if (On(CAP_DEPTH_TEST))
+            AddValue(m_DepthFunc);
         AddValue(m_DepthMask);
-        AddValue(m_PolygonOffset);
-        AddValue(m_BlendFunc);
-        AddValue(m_BlendEquation);
+        if (On(CAP_POLYGON_OFFSET_FILL) || On(CAP_POLYGON_OFFSET_LINE) || On(CAP_POLYGON_OFFSET_POINT))
+            AddValue(m_PolygonOffset);
+        if (On(CAP_BLEND))
+        {
+            AddValue(m_BlendFunc);
+            AddValue(m_BlendEquation);
+        }
         AddValue(m_ColorMask);
-        AddValue(m_StencilFunc);
-        AddValue(m_StencilOp);
+        if (On(CAP_STENCIL_TEST))
+        {
+            AddValue(m_StencilFunc);
+            AddValue(m_StencilOp);
+        }
         AddValue(m_StencilMask);
         AddValue(m_FrontFace);
-        AddValue(m_CullFace);
+        if (On(CAP_CULL_FACE))
+            AddValue(m_CullFace);
         AddValue(m_PolygonMode);
         AddValue(m_ShadeModel);
         AddValue(m_PointSize);

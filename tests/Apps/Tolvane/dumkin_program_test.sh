@@ -81,6 +81,19 @@ check "the reload's hidden frames build no program and give the driver less than
         }
         exit !(n[1] >= 2 && built[1] > 0 && given[1] > 0 && n[2] <= 2 && built[2] == 0 && given[2] < given[1])
     }'
+# What the hidden frames gave the driver is kept in the cache folder's
+# draw-state list; the next start draws it behind the legal screen, and its
+# level load then gives the driver nothing new.
+list="$XDG_CACHE_HOME/The Dumkin Demo/DrawStates.bin"
+check "the first run's loads kept a draw-state list in the cache folder" test -s "$list"
+check "the first run found no list" grep -q "^dumkin: draw states drawn at the start: no list$" "$work/out.txt"
+(cd "$work/data" && timeout 120 "$game" /frames 1 > "$work/out3.txt" 2> "$work/err3.txt")
+next=$?
+check "the next start exits 0 (status $next)" test "$next" -eq 0
+check "the next start draws the list ($(grep '^dumkin: draw states' "$work/out3.txt"))" \
+    grep -q "^dumkin: draw states drawn at the start: [1-9][0-9]* in " "$work/out3.txt"
+check "its level load's hidden frames give the driver nothing new ($(grep '^dumkin: level load hidden' "$work/out3.txt"))" \
+    grep -q "^dumkin: level load hidden frames: 1 (programs built / draws given the driver: 0/0)$" "$work/out3.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # The frames asked for, 60 in each of the two runs, and the rate they give.
 frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")

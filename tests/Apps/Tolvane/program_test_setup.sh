@@ -279,7 +279,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy DUMKIN_NONINTERACTIVE=1
 # the tests run several programs at once, where its helper threads only add
 # hand-overs and processor time.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
-export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+export XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # A test run: its recorded runs do not wait for the 33 ms frame cap or the
 # front end's step (their clocks go by the logic steps and the drawn frames:
@@ -366,7 +366,7 @@ run_rows() {
         chmod 700 "$dir/run"
         # shellcheck disable=SC2086
         (cd "$work/data" && XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
-            timeout 240 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
+            XDG_CACHE_HOME="$dir/cache" timeout 240 "$game" ${switches//\{W\}/$dir} > "$dir/out.txt" 2> "$dir/err.txt"
          echo $? > "$dir/status") &
         pids+=($!)
     done
@@ -382,7 +382,7 @@ run_level() {
     shift 2
     mkdir -p "$dir/cfg" "$dir/share" "$dir/run"
     chmod 700 "$dir/run"
-    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" \
+    (XDG_CONFIG_HOME="$dir/cfg" XDG_DATA_HOME="$dir/share" XDG_RUNTIME_DIR="$dir/run" XDG_CACHE_HOME="$dir/cache" \
         timeout 300 "$game" /level "$level" "$@" > "$dir/out.txt" 2> "$dir/err.txt"
      echo $? > "$dir/status") &
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -296,8 +297,11 @@ TEST(gl_device_programs, ProbeDrawsEachCombinationOnceOnOnePixel)
         const std::vector<u32> Px = gltest_Read(pDev);
         return std::count_if(Px.begin(), Px.end(), [Rgb](u32 p) { return (p & 0xFFFFFFu) == Rgb; });
     };
-    u32 ColorOp = 0;
+    u32 ColorOp = 0, Arg2 = 0;
     pDev->GetTextureStageState(0, D3DTSS_COLOROP, &ColorOp);
+    pDev->GetTextureStageState(0, D3DTSS_COLORARG2, &Arg2);
+    // A program no other test of this device builds.
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR | D3DTA_COMPLEMENT);
     gldev_SetDrawMode(pDev, GLDEV_DRAW_PROBE);
     ASSERT_EQ(pDev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     EXPECT_LE(Painted(0x0000FFu), 1) << "a probe clear covers one pixel";
@@ -327,14 +331,143 @@ TEST(gl_device_programs, ProbeDrawsEachCombinationOnceOnOnePixel)
     // Drawn in full afterwards, with the program the probe built.
     gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG2, Arg2);
     gltest_DrawRect(pDev, 0, 0, GLTEST_W, GLTEST_H, 0xFF00FF00u);
     EXPECT_EQ(Painted(0x00FF00u), GLTEST_W * GLTEST_H);
     const s32 Full = gldev_GetProgramCount(pDev);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED2X);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR | D3DTA_COMPLEMENT);
     gltest_DrawRect(pDev, 0, 0, 8, 8, 0xFF00FF00u);
     EXPECT_EQ(gldev_GetProgramCount(pDev), Full);
     EXPECT_EQ(gldev_GetDrawCount(pDev), Draws + 4);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, ColorOp);
+    pDev->SetTextureStageState(0, D3DTSS_COLORARG2, Arg2);
+}
+
+// The draw-state list: what one device's probe draws gave the driver, drawn
+// by another device (a later run's) before anything else, builds the same
+// combinations there: the same draws made after it give the driver nothing
+// new. The list draws paint nothing and leave the device's states as they
+// were; a damaged list is refused whole.
+namespace
+{
+// A textured, blended, lit draw (a spot light among two) with a texture of
+// an odd width and three levels; Other: the same draw with another depth test.
+void drawstates_DrawLitTextured(IDirect3DDevice8* pDev, IDirect3DTexture8* pTex, bool bOther)
+{
+    D3DLIGHT8 Light = {};
+    Light.Type = D3DLIGHT_POINT;
+    Light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    Light.Range = 100.0f;
+    Light.Attenuation0 = 1.0f;
+    pDev->SetLight(0, &Light);
+    Light.Type = D3DLIGHT_SPOT;
+    Light.Direction = {0.0f, 0.0f, 1.0f};
+    Light.Phi = 1.0f;
+    Light.Theta = 0.5f;
+    pDev->SetLight(3, &Light);
+    pDev->LightEnable(0, TRUE);
+    pDev->LightEnable(3, TRUE);
+    pDev->SetRenderState(D3DRS_LIGHTING, TRUE);
+    pDev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    pDev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    pDev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    pDev->SetRenderState(D3DRS_ZFUNC, bOther ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+    pDev->SetTexture(0, pTex);
+    pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    pDev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(gltest_DrawFacingSquare(pDev), D3D_OK);
+    pDev->SetTexture(0, NULL);
+}
+IDirect3DTexture8* drawstates_Texture(IDirect3DDevice8* pDev)
+{
+    IDirect3DTexture8* pTex = NULL;
+    EXPECT_EQ(pDev->CreateTexture(12, 8, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex), D3D_OK);
+    return pTex;
+}
+} // namespace
+
+TEST(gl_device_programs, ADrawStateListBuildsItsCombinationsOnAnotherDevice)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    gltest_Begin(pDev, 0xFF000000u);
+    IDirect3DTexture8* pTex = drawstates_Texture(pDev);
+    ASSERT_NE(pTex, nullptr);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_PROBE);
+    drawstates_DrawLitTextured(pDev, pTex, false);
+    drawstates_DrawLitTextured(pDev, pTex, true);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
+    pTex->Release();
+    const std::vector<u8> List = gldev_GetDrawStates(pDev);
+    ASSERT_FALSE(List.empty());
+
+    HWND hWnd = NULL;
+    IDirect3DDevice8* pOther = d3dtest_CreateGLDevice(GLTEST_W, GLTEST_H, &hWnd);
+    ASSERT_NE(pOther, nullptr);
+    EXPECT_TRUE(gldev_GetDrawStates(pOther).empty()) << "a device that drew nothing has no list";
+    gltest_Begin(pOther, 0xFF000000u);
+    u32 ZFunc = 0, Blend = 0;
+    pOther->GetRenderState(D3DRS_ZFUNC, &ZFunc);
+    pOther->GetRenderState(D3DRS_ALPHABLENDENABLE, &Blend);
+    const s32 Programs = gldev_GetProgramCount(pOther);
+    const u32 Draws = gldev_GetDrawCount(pOther);
+
+    // Damaged lists draw nothing.
+    const auto Damaged = [&List](size_t At, s32 Change, size_t Cut) {
+        std::vector<u8> Bytes(List.begin(), List.end() - (ptrdiff_t)Cut);
+        if (At < Bytes.size())
+            Bytes[At] = (u8)(Bytes[At] + Change);
+        return Bytes;
+    };
+    const struct
+    {
+        const char* pWhat;
+        std::vector<u8> Bytes;
+    } Refused[] = {
+        {"empty", {}},
+        {"another magic", Damaged(0, 1, 0)},
+        {"another version", Damaged(8, 1, 0)},
+        {"a record byte changed", Damaged(40, 1, 0)},
+        {"more records named than held", Damaged(16, 1, 0)},
+        {"cut short", Damaged(SIZE_MAX, 0, 1)},
+    };
+    for (const auto& Case : Refused)
+        EXPECT_EQ(gldev_DrawStates(pOther, Case.Bytes.data(), Case.Bytes.size()), -1) << Case.pWhat;
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws);
+
+    const s32 Drawn = gldev_DrawStates(pOther, List.data(), List.size());
+    EXPECT_GE(Drawn, 2);
+    EXPECT_GT(gldev_GetProgramCount(pOther), Programs);
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + (u32)Drawn);
+    const std::vector<u32> Px = gltest_Read(pOther);
+    EXPECT_GE(std::count_if(Px.begin(), Px.end(), [](u32 p) { return (p & 0xFFFFFFu) == 0; }),
+              GLTEST_W * GLTEST_H - 1)
+        << "the list's draws paint nothing";
+    u32 After = 0;
+    pOther->GetRenderState(D3DRS_ZFUNC, &After);
+    EXPECT_EQ(After, ZFunc);
+    pOther->GetRenderState(D3DRS_ALPHABLENDENABLE, &After);
+    EXPECT_EQ(After, Blend);
+    s32 bLight = 0;
+    EXPECT_EQ(pOther->GetLightEnable(0, &bLight), D3DERR_INVALIDCALL) << "the stand-in lights are gone";
+    IDirect3DTexture8* pBound = NULL;
+    pOther->GetTexture(0, &pBound);
+    EXPECT_EQ(pBound, nullptr);
+
+    // The same draws on this device now: nothing new for the driver, and no list drawn twice.
+    pTex = drawstates_Texture(pOther);
+    ASSERT_NE(pTex, nullptr);
+    const s32 Built = gldev_GetProgramCount(pOther);
+    gldev_SetDrawMode(pOther, GLDEV_DRAW_PROBE);
+    drawstates_DrawLitTextured(pOther, pTex, false);
+    drawstates_DrawLitTextured(pOther, pTex, true);
+    gldev_SetDrawMode(pOther, GLDEV_DRAW_FULL);
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + (u32)Drawn) << "the list drew these combinations";
+    EXPECT_EQ(gldev_GetProgramCount(pOther), Built);
+    EXPECT_EQ(gldev_DrawStates(pOther, List.data(), List.size()), 0);
+    pTex->Release();
+    pOther->Release();
+    d3dtest_DestroyWindow(hWnd);
 }
 
 TEST(d3d8_device, CopyRectsCutsRectanglesToBothSurfaces)
