@@ -211,20 +211,26 @@ function(dumkin_test_options target)
   endif()
 endfunction()
 
-# dumkin_test_pch(TARGET): the test program reads the library headers every
-# test source reads (GoogleTest, the JSON library of the fixture writers, the
+# dumkin_test_pch(TARGET): the target reads the library headers every test
+# source reads (GoogleTest, the JSON library of the fixture writers, the
 # standard library) from one precompiled header shared by all test programs,
 # instead of parsing them, and instantiating their templates, in every batch.
-# A precompiled header serves only compiles with its own options, which every
-# test program has (dumkin_test_options); extra definitions are fine. Clang
-# only: the compiler cache serves these compiles through the sloppiness the
-# top CMakeLists.txt gives it, and the header is made without a timestamp.
+# A precompiled header serves only compiles with its own language options,
+# which every test program has (dumkin_test_options), and so have the
+# benchmark programs and fuzz targets of the test tree, whose own sources
+# compile at DUMKIN_TEST_OPT too; extra definitions and the fuzzers' coverage
+# are fine. Clang only: the compiler cache serves these compiles through the
+# sloppiness the top CMakeLists.txt gives it, and the header is made without
+# a timestamp.
 option(DUMKIN_TEST_PCH "Share one precompiled header among the test programs (clang)" ON)
 function(dumkin_test_pch target)
   if(NOT DUMKIN_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   if(NOT TARGET dumkin_test_pch)
+    if(NOT TARGET GTest::gtest)
+      return()
+    endif()
     set(src ${CMAKE_BINARY_DIR}/tests/dumkin_test_pch.cpp)
     file(CONFIGURE OUTPUT ${src} CONTENT "/* generated: the test programs' precompiled header is made with this */\n")
     add_library(dumkin_test_pch OBJECT ${src})
@@ -314,6 +320,7 @@ function(dumkin_add_fuzzers)
       # at the test programs' optimisation, the code it drives keeps its own.
       if(DUMKIN_WITH_FUZZERS AND DUMKIN_TEST_OPT)
         target_compile_options(${base} PRIVATE ${DUMKIN_TEST_OPT})
+        dumkin_test_pch(${base})
       endif()
       set(work ${CMAKE_BINARY_DIR}/fuzz-work/${stem})
       set(corpus ${DUMKIN_ROOT}/tests/corpus/${stem})
