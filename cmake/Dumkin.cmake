@@ -68,7 +68,8 @@ if(DUMKIN_WITH_FUZZERS)
 endif()
 
 # dumkin_unity_build(TARGET): the target compiles its C++ sources in batches
-# of CMAKE_UNITY_BUILD_BATCH_SIZE, as CMake's unity build does, but each batch
+# of its UNITY_BUILD_BATCH_SIZE (CMAKE_UNITY_BUILD_BATCH_SIZE unless set on
+# the target), as CMake's unity build does, but each batch
 # file includes its sources by their path below the source root rather than
 # by absolute path: a checkout in another folder then makes the same compiler
 # input, so the compiler cache (CCACHE_BASEDIR) serves a fresh clone too. The
@@ -83,7 +84,7 @@ function(dumkin_unity_finish target)
   if(NOT srcs)
     return()
   endif()
-  set(size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
   if(NOT size)
     set(size 8)
   endif()
@@ -192,6 +193,58 @@ set(DUMKIN_TESTS_PER_SHARD 12 CACHE STRING "Test cases CTest runs in one process
 # than the code they test (-O0 roughly halves their sanitized compile, and
 # their run time is spent in the libraries).
 set(DUMKIN_TEST_OPT "" CACHE STRING "Optimisation flag for the test programs' own sources (e.g. -O0); empty: the build type's")
+# dumkin_test_options(TARGET): the compile options of the test programs' own
+# sources.
+function(dumkin_test_options target)
+  if(DUMKIN_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${DUMKIN_TEST_OPT})
+  endif()
+  # A unity build includes each test source into one file, so gcc takes their
+  # fixtures in unnamed namespaces for a header's and warns of every test
+  # derived from one; there is no header, and nothing to mend.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  # The fuzzers' coverage is of no use in the tests' own code.
+  if(DUMKIN_WITH_FUZZERS)
+    target_compile_options(${target} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,pc-table)
+  endif()
+endfunction()
+
+# dumkin_test_pch(TARGET): the target reads the library headers every test
+# source reads (GoogleTest, the JSON library of the fixture writers, the
+# standard library) from one precompiled header shared by all test programs,
+# instead of parsing them, and instantiating their templates, in every batch.
+# A precompiled header serves only compiles with its own language options,
+# which every test program has (dumkin_test_options), and so have the
+# benchmark programs and fuzz targets of the test tree, whose own sources
+# compile at DUMKIN_TEST_OPT too; extra definitions and the fuzzers' coverage
+# are fine. Clang only: the compiler cache serves these compiles through the
+# sloppiness the top CMakeLists.txt gives it, and the header is made without
+# a timestamp.
+option(DUMKIN_TEST_PCH "Share one precompiled header among the test programs (clang)" ON)
+function(dumkin_test_pch target)
+  if(NOT DUMKIN_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  if(NOT TARGET dumkin_test_pch)
+    if(NOT TARGET GTest::gtest)
+      return()
+    endif()
+    set(src ${CMAKE_BINARY_DIR}/tests/dumkin_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "/* generated: the test programs' precompiled header is made with this */\n")
+    add_library(dumkin_test_pch OBJECT ${src})
+    target_link_libraries(dumkin_test_pch PRIVATE GTest::gtest)
+    dumkin_test_options(dumkin_test_pch)
+    target_compile_options(dumkin_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    target_precompile_headers(dumkin_test_pch PRIVATE
+      <gtest/gtest.h> <nlohmann/json.hpp>
+      <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <functional> <limits>
+      <map> <memory> <set> <string> <string_view> <utility> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM dumkin_test_pch)
+endfunction()
+
 function(dumkin_add_tests name)
   if(DUMKIN_FUZZ)
     return()
@@ -209,19 +262,8 @@ function(dumkin_add_tests name)
   dumkin_unity_build(${name})
   target_include_directories(${name} PRIVATE ${DUMKIN_ROOT}/tests)
   target_link_libraries(${name} PRIVATE ${A_LINK} dumkin_test_main GTest::gtest GTest::gmock)
-  if(DUMKIN_TEST_OPT)
-    target_compile_options(${name} PRIVATE ${DUMKIN_TEST_OPT})
-  endif()
-  # A unity build includes each test source into one file, so gcc takes their
-  # fixtures in unnamed namespaces for a header's and warns of every test
-  # derived from one; there is no header, and nothing to mend.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
-  # The fuzzers' coverage is of no use in the tests' own code.
-  if(DUMKIN_WITH_FUZZERS)
-    target_compile_options(${name} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,indirect-calls,pc-table)
-  endif()
+  dumkin_test_options(${name})
+  dumkin_test_pch(${name})
   # SERIAL: the program's tests measure real time (sound and movie pacing), so
   # they run alone rather than beside the rendering tests that load every core.
   set(serial FALSE)
@@ -274,6 +316,12 @@ function(dumkin_add_fuzzers)
       target_include_directories(${base} PRIVATE ${DUMKIN_ROOT}/tests)
       target_link_libraries(${base} PRIVATE ${A_LINK})
       target_link_options(${base} PRIVATE -fsanitize=fuzzer,address)
+      # In the test tree a target's own source is a thin harness: it compiles
+      # at the test programs' optimisation, the code it drives keeps its own.
+      if(DUMKIN_WITH_FUZZERS AND DUMKIN_TEST_OPT)
+        target_compile_options(${base} PRIVATE ${DUMKIN_TEST_OPT})
+        dumkin_test_pch(${base})
+      endif()
       set(work ${CMAKE_BINARY_DIR}/fuzz-work/${stem})
       set(corpus ${DUMKIN_ROOT}/tests/corpus/${stem})
       add_test(NAME fuzz_${stem}

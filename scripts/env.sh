@@ -2,9 +2,6 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-# The base library's build string is the compile's date and time: with this
-# the cache keeps serving its batch (the string then tells the first build).
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-time_macros}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 jobs=${DUMKIN_JOBS:-$(nproc)}
 # Headless runs: no window system, no sound card.
