@@ -159,8 +159,16 @@ static struct dinsdl_events
     // still reads the devices every frame and drops what it reads, or a press
     // made meanwhile would count at its first read.
     u8 Tapped[256] = {};    // keys: 1 = pressed since the keyboard was last read
+    // Let go since the last read. A key the last read saw down, let go and
+    // pressed again before this read (a second tap hard on the first, on a
+    // slow frame) reads as up now and as down on the next read: without the
+    // release in between the second press would be lost.
+    u8 Released[256] = {};
+    u8 ReadDown[256] = {};  // keys: 1 = the last read reported it down
     u8 Buttons[8] = {};     // mouse buttons: 1 = down
     u8 Clicked[8] = {};     // mouse buttons: 1 = pressed since the mouse was last read
+    u8 ButtonReleased[8] = {};
+    u8 ButtonReadDown[8] = {};
     f64 MoveX = 0, MoveY = 0, Wheel = 0;
 } s_DinSdlEvents;
 
@@ -191,6 +199,8 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
             E.Keys[Dik] = pEvent->type == SDL_KEYDOWN;
             if (E.Keys[Dik])
                 E.Tapped[Dik] = 1;
+            else
+                E.Released[Dik] = 1;
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -202,6 +212,8 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
             E.Buttons[B] = pEvent->type == SDL_MOUSEBUTTONDOWN;
             if (E.Buttons[B])
                 E.Clicked[B] = 1;
+            else
+                E.ButtonReleased[B] = 1;
         }
         break;
     }
@@ -469,12 +481,19 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         for (s32 k = 1; k < 256; k++)
         {
             bool bDown = E.Keys[k] != 0 || E.Tapped[k] != 0;
-            E.Tapped[k] = 0;
-            if (!bDown)
+            if (bDown && E.ReadDown[k] && E.Released[k])
+                bDown = false; // the release first; the new press stays tapped for the next read
+            else
             {
-                s32 Sc = dinsdl_ScancodeFromDik(k);
-                bDown = Sc > 0 && Sc < NumKeys && pSdl[Sc];
+                E.Tapped[k] = 0;
+                if (!bDown)
+                {
+                    s32 Sc = dinsdl_ScancodeFromDik(k);
+                    bDown = Sc > 0 && Sc < NumKeys && pSdl[Sc];
+                }
             }
+            E.Released[k] = 0;
+            E.ReadDown[k] = bDown;
             pKeys[k] = bDown ? 0x80 : 0;
         }
         return DI_OK;
@@ -494,11 +513,18 @@ HRESULT dinsdl_device::GetDeviceState(u32 cbData, void* pData)
         static const u8 s_SdlOf[8] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, 4, 5, 6, 7, 8};
         // A click whose press and release both came since the last read
         // (a quick click on a slow frame, a click made by another program)
-        // reads as down once, and as up on the next read.
+        // reads as down once, and as up on the next read; a button let go
+        // and pressed again since a read that saw it down reads as up, then
+        // down, as a key does.
         for (s32 b = 0; b < 8; b++)
         {
             bool bDown = E.Buttons[b] || E.Clicked[b] != 0 || (SdlButtons & SDL_BUTTON(s_SdlOf[b]));
-            E.Clicked[b] = 0;
+            if (bDown && E.ButtonReadDown[b] && E.ButtonReleased[b])
+                bDown = false;
+            else
+                E.Clicked[b] = 0;
+            E.ButtonReleased[b] = 0;
+            E.ButtonReadDown[b] = bDown;
             pState->rgbButtons[b] = bDown ? 0x80 : 0;
         }
         return DI_OK;
@@ -753,6 +779,10 @@ HRESULT DirectInput8Create(void*, u32 Version, IDirectInput8** ppDI, void*)
         memset(s_DinSdlEvents.Tapped, 0, sizeof(s_DinSdlEvents.Tapped));
         memset(s_DinSdlEvents.Buttons, 0, sizeof(s_DinSdlEvents.Buttons));
         memset(s_DinSdlEvents.Clicked, 0, sizeof(s_DinSdlEvents.Clicked));
+        memset(s_DinSdlEvents.Released, 0, sizeof(s_DinSdlEvents.Released));
+        memset(s_DinSdlEvents.ReadDown, 0, sizeof(s_DinSdlEvents.ReadDown));
+        memset(s_DinSdlEvents.ButtonReleased, 0, sizeof(s_DinSdlEvents.ButtonReleased));
+        memset(s_DinSdlEvents.ButtonReadDown, 0, sizeof(s_DinSdlEvents.ButtonReadDown));
         s_DinSdlEvents.MoveX = s_DinSdlEvents.MoveY = s_DinSdlEvents.Wheel = 0;
         s_DinSdlEvents.bQuit = false;
     }

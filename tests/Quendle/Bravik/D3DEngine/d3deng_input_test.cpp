@@ -196,7 +196,8 @@ TEST_F(input_module_test, MouseButtonsAndValues)
 // A click or a key whose press and release both come before one update (a
 // quick tap on a slow frame, one made by another program) is a press: down on
 // that update, up on the next, then nothing; so also when the update comes a
-// whole second after it (a frame of a loaded machine).
+// whole second after it (a frame of a loaded machine). A release and a new
+// press between two updates are both seen.
 TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
 {
     Start();
@@ -233,6 +234,23 @@ TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
             EXPECT_FALSE(input_IsPressed(C.Id));
             EXPECT_EQ(input_UpdateState(), 0);
             EXPECT_FALSE(input_WasPressed(C.Id));
+
+            // Held, then let go and pressed again before the next update (a
+            // second tap hard on the first): a release on that update and a
+            // new press on the one after, not one long hold.
+            C.Push(true);
+            input_UpdateState();
+            EXPECT_TRUE(input_WasPressed(C.Id));
+            C.Push(false);
+            C.Push(true);
+            s_Now += DelayMs * q_GetTicksPerMs();
+            EXPECT_EQ(input_UpdateState(), 1);
+            EXPECT_TRUE(input_WasReleased(C.Id));
+            EXPECT_EQ(input_UpdateState(), 1);
+            EXPECT_TRUE(input_WasPressed(C.Id));
+            C.Push(false);
+            input_UpdateState();
+            EXPECT_TRUE(input_WasReleased(C.Id));
         }
     q_TimeSetSourceForTests(nullptr);
 }
