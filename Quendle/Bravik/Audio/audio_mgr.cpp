@@ -388,10 +388,10 @@ s32 audio_mgr::LoadPackage(const char* pFileName)
 
 audio_package* audio_mgr::FindPackage(const char* pFileName)
 {
-    if(!m_PackageHead.m_pNext)
+    if(!pFileName || !m_PackageHead.m_pNext)
         return nullptr;
     for(audio_package* p = m_PackageHead.m_pNext; p != &m_PackageHead; p = p->m_pNext)
-        if(std::strncmp(p->GetName(), pFileName, AUDIO_PKG_NAME_SIZE) == 0)
+        if(std::strcmp(p->GetName(), pFileName) == 0)
             return p;
     return nullptr;
 }

@@ -219,7 +219,6 @@ audio_package::audio_package()
       m_IndexCount{0, 0, 0}, m_pDescriptorData(nullptr), m_DescriptorWords(0), m_ppDescriptors(nullptr),
       m_pIdentifiers(nullptr), m_pHotSamples(nullptr), m_pColdSamples(nullptr), m_pHotData(nullptr)
 {
-    m_Name[0] = 0;
     q_memset(m_HeaderBytes, 0, sizeof(m_HeaderBytes));
     m_Volume[0] = m_Pitch[0] = m_EffectSend[0] = m_Near[0] = m_Far[0] = 1.0f;
     m_PanNear[0] = m_PanFar[0] = 0.0f;
@@ -266,7 +265,7 @@ bool audio_package::Refuse(const char* pProblem, ...)
     va_start(Args, pProblem);
     q_vsprintf(Text, sizeof(Text), pProblem, Args);
     va_end(Args);
-    q_DebugMsg("audio_package::Init: %s: %s\n", m_Name, Text);
+    q_DebugMsg("audio_package::Init: %s: %s\n", m_Name.Get(), Text);
     FreeAll();
     return false;
 }
@@ -334,9 +333,7 @@ s32 audio_package::Init(const char* pFileName)
     FreeAll();
     if (!pFileName)
         pFileName = "";
-    q_memset(m_Name, 0, sizeof(m_Name));
-    q_strncpy(m_Name, pFileName, AUDIO_PKG_NAME_SIZE - 1);
-    m_Name[AUDIO_PKG_NAME_SIZE - 1] = 0;
+    m_Name = pFileName;
 
     pkg_file_guard File = {q_fopen(pFileName, "rb")};
     if (!File.pFile)
@@ -354,21 +351,21 @@ s32 audio_package::Init(const char* pFileName)
         return Refuse("file is shorter than the header"), 0;
     q_memcpy(m_HeaderBytes, Fixed + AUDIO_PKG_SIGNATURE_SIZE, AUDIO_PKG_HEADER_SIZE);
     audio_package_header& H = m_Header;
-    pkg_ParseHeader(m_HeaderBytes, H, m_Name);
+    pkg_ParseHeader(m_HeaderBytes, H, m_Name.Get());
 
     if (H.DescriptorCount < 1 || H.DescriptorCount > AUDIO_PKG_MAX_DESCRIPTORS)
     {
-        q_DebugMsg("Bad descriptor count in audio package %s\n", m_Name);
+        q_DebugMsg("Bad descriptor count in audio package %s\n", m_Name.Get());
         return 0;
     }
     if (H.IdentifierCount <= 0)
     {
-        q_DebugMsg("Bad identifier count in audio package %s\n", m_Name);
+        q_DebugMsg("Bad identifier count in audio package %s\n", m_Name.Get());
         return 0;
     }
     if (H.DescriptorFootprint <= 0)
     {
-        q_DebugMsg("Bad descriptor footprint in audio package %s\n", m_Name);
+        q_DebugMsg("Bad descriptor footprint in audio package %s\n", m_Name.Get());
         return 0;
     }
 
@@ -462,17 +459,17 @@ s32 audio_package::Init(const char* pFileName)
         if (bTitleCut)
             q_DebugMsg("audio_package::Init: %s: music block: its title is not ended within its 32 bytes; it is cut "
                        "to 31 characters\n",
-                       q_printable(m_Name, sizeof(m_Name)).Get());
+                       q_printable(m_Name.Get()).Get());
         if (NamesCut)
             q_DebugMsg("audio_package::Init: %s: music block: %d track names are not ended within their 31 bytes; "
                        "they are cut to 30 characters\n",
-                       q_printable(m_Name, sizeof(m_Name)).Get(), NamesCut);
+                       q_printable(m_Name.Get()).Get(), NamesCut);
         if (H.MusicSize % AUDIO_PKG_MUSIC_RECORD_SIZE != 0)
         {
             m_bMusicRecordsUsable = 0;
             q_DebugMsg("audio_package::Init: %s: music block of %u bytes is not a 32-byte header and whole 32-byte "
                        "records: no music tracks are read from it\n",
-                       q_printable(m_Name, sizeof(m_Name)).Get(), H.MusicSize);
+                       q_printable(m_Name.Get()).Get(), H.MusicSize);
         }
     }
 

@@ -4,6 +4,7 @@
 // only read the hot data and sample records of a loaded package.
 #pragma once
 
+#include "q_string.h"
 #include "q_types.h"
 
 class audio_package;
@@ -21,7 +22,7 @@ enum
     AUDIO_PKG_STREAM_RECORD_BYTES = 86,
     AUDIO_PKG_MAX_RANDOM_ENTRIES = 64,
     AUDIO_PKG_MUSIC_RECORD_SIZE = 32,
-    AUDIO_PKG_NAME_SIZE = 128,
+    AUDIO_PKG_NAME_SIZE = 128, // an identifier is looked up by its first 127 characters
 };
 
 // Descriptor node kinds (bits 14-15 of a node's first word).
@@ -194,7 +195,7 @@ public:
     // Frees every voice of this package (kill hook) and every table and block.
     void Kill();
 
-    const char* GetName() const { return m_Name; }
+    const char* GetName() const { return m_Name.Get(); }
     bool IsLoaded() const { return m_bLoaded != 0; }
     const audio_package_header& GetHeader() const { return m_Header; }
     const u8* GetHeaderBytes() const { return m_HeaderBytes; }
@@ -277,7 +278,10 @@ private:
     void FreeAll();
     bool Refuse(const char* pProblem, ...) Q_PRINTF_FORMAT(2, 3);
 
-    char m_Name[AUDIO_PKG_NAME_SIZE];
+    // The file name as given, whole: the manager finds and unloads a package by
+    // it, and a data folder deep in the tree makes names longer than any fixed
+    // buffer, which cut would never match the name they were loaded by.
+    qstring m_Name;
     u8 m_HeaderBytes[AUDIO_PKG_HEADER_SIZE];
     audio_package_header m_Header;
     s32 m_bLoaded;

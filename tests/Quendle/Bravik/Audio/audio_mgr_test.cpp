@@ -978,6 +978,19 @@ TEST_F(audio_play, PackageQueriesAndTheMergedTable)
     EXPECT_FALSE(g_AudioMgr.IsValidVoiceId(Id));
     EXPECT_EQ(g_AudioMgr.UnloadPackage("SFX_b.audiopkg"), 0);
     EXPECT_EQ(g_AudioMgr.GetIdentifierCount(), 2);
+
+    // A package is found and unloaded by the whole name it was loaded by, also
+    // past 127 characters (a data folder deep in the tree); a name that
+    // differs only there is another package.
+    const std::string Deep = "SFX_" + std::string(150, 'd') + ".audiopkg";
+    Write(Deep.c_str(), B);
+    ASSERT_EQ(g_AudioMgr.LoadPackage(Deep.c_str()), 1);
+    EXPECT_STREQ(g_AudioMgr.FindPackage(Deep.c_str())->GetName(), Deep.c_str());
+    std::string Other = Deep;
+    Other[140] = 'e';
+    EXPECT_EQ(g_AudioMgr.FindPackage(Other.c_str()), nullptr);
+    EXPECT_EQ(g_AudioMgr.UnloadPackage(Deep.c_str()), 1);
+    EXPECT_EQ(g_AudioMgr.GetIdentifierCount(), 2);
     g_AudioMgr.SetEnabled(0);
     EXPECT_EQ(g_AudioMgr.Play("ALPHA"), 0u);
     g_AudioMgr.SetEnabled(1);
