@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Render/Light/Light.h"
 #include "level_ai.h"
 #include "level_conversation.h"
 #include "level_fixture.h"
@@ -39,7 +40,7 @@ struct level_light_desc
     f64 Intensity = 1.0, AttenStart = 0.0, AttenEnd = 200.0;
     f64 FlickerAmp = 15.0, FlickerJitter = 5.0, FlickerSpeed = 10.0;
     s32 Dynamic = 0, Flicker = 0; // Flicker is written as 2 when on
-    s32 TargetAttr = 0x1C50, LightChannel = 1, Kind = 1;
+    s32 TargetAttr = (s32)LIGHT_DEFAULT_TARGETS, LightChannel = 1, Kind = 1;
 };
 level_fixture_object level_Light(u64 Guid, const level_light_desc& D);
 

@@ -362,11 +362,7 @@ private:
     {
         size_t operator()(const glprog_key& Key) const noexcept
         {
-            const u8* p = reinterpret_cast<const u8*>(&Key);
-            u64 h = 1469598103934665603ull;
-            for (size_t i = 0; i < sizeof(Key); i++)
-                h = (h ^ p[i]) * 1099511628211ull;
-            return size_t(h);
+            return size_t(gldev_Fnv1a(GLDEV_FNV_START, &Key, sizeof(Key)));
         }
     };
     struct glprog_key_equal
@@ -2395,20 +2391,17 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
         // (format, sides of a power of two or not, levels) and their
         // samplers and the vertex layout; the uniforms, the vertices and
         // which texture of a kind is bound are no part of it.
-        u64 Hash = m_GL.DrawStateHash(1469598103934665603ull);
+        u64 Hash = m_GL.DrawStateHash(GLDEV_FNV_START);
         const u32 Extra[4] = {FVF, Stride, (u32)Mode, pIndices ? (b32 ? 2u : 1u) : 0u};
-        for (u32 v : Extra)
-            Hash = (Hash ^ v) * 1099511628211ull;
+        Hash = gldev_Fnv1a(Hash, Extra, sizeof(Extra));
         for (u32 s = 0; s < Key.StageCount; s++)
             if (Key.Stages[s].Texture)
             {
                 const IDirect3DTexture8* pTex = m_Textures[s];
                 const u32 W = pTex->GetWidth(0), H = pTex->GetHeight(0);
                 const u32 Kind[4] = {(u32)pTex->GetFormat(), (W & (W - 1)) == 0, (H & (H - 1)) == 0, pTex->GetLevelCount()};
-                for (u32 v : Kind)
-                    Hash = (Hash ^ v) * 1099511628211ull;
-                for (u32 v : pTex->m_DeviceState)
-                    Hash = (Hash ^ v) * 1099511628211ull;
+                Hash = gldev_Fnv1a(Hash, Kind, sizeof(Kind));
+                Hash = gldev_Fnv1a(Hash, pTex->m_DeviceState, sizeof(pTex->m_DeviceState));
             }
         if (!m_Probed.insert(Hash).second)
             return D3D_OK;
@@ -2544,14 +2537,6 @@ bool gl_device::DrawRecordedState(const gldev_draw_state& R)
     return SUCCEEDED(Result);
 }
 
-static u64 gldev_Fnv1a(const u8* p, size_t Bytes)
-{
-    u64 Hash = 1469598103934665603ull;
-    for (size_t i = 0; i < Bytes; i++)
-        Hash = (Hash ^ p[i]) * 1099511628211ull;
-    return Hash;
-}
-
 constexpr size_t GLDEV_DRAW_STATES_HEADER = sizeof(GLDEV_DRAW_STATES_MAGIC) + 3 * sizeof(u32);
 
 std::vector<u8> gl_device::ExtGetDrawStates()
@@ -2566,7 +2551,7 @@ std::vector<u8> gl_device::ExtGetDrawStates()
     if (!m_DrawStates.empty())
         q_memcpy(p + GLDEV_DRAW_STATES_HEADER, m_DrawStates.data(), m_DrawStates.size() * sizeof(gldev_draw_state));
     const size_t Body = Bytes.size() - sizeof(u64);
-    const u64 Sum = gldev_Fnv1a(p, Body);
+    const u64 Sum = gldev_Fnv1a(GLDEV_FNV_START, p, Body);
     q_memcpy(p + Body, &Sum, sizeof(Sum));
     return Bytes;
 }
@@ -2592,7 +2577,7 @@ s32 gl_device::ExtDrawStates(const void* pData, size_t Size)
     q_memcpy(&Sum, p + Body, sizeof(Sum));
     if (Head[2] > GLDEV_DRAW_STATES_MAX ||
         Size != GLDEV_DRAW_STATES_HEADER + (size_t)Head[2] * sizeof(gldev_draw_state) + sizeof(u64) ||
-        gldev_Fnv1a(p, Body) != Sum)
+        gldev_Fnv1a(GLDEV_FNV_START, p, Body) != Sum)
     {
         q_DebugMsg("gl_device: the draw-state list is damaged (%zu bytes, %u records named)\n", Size, Head[2]);
         return -1;

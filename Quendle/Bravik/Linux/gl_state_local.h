@@ -14,6 +14,16 @@
 
 #include <cstring>
 
+// FNV-1a over Bytes bytes, folded into Hash (start with GLDEV_FNV_START): the
+// device's program keys, draw-state hashes and the kept list's checksum.
+constexpr u64 GLDEV_FNV_START = 1469598103934665603ull;
+inline u64 gldev_Fnv1a(u64 Hash, const void* p, size_t Bytes)
+{
+    for (size_t i = 0; i < Bytes; i++)
+        Hash = (Hash ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
+    return Hash;
+}
+
 class gldev_glstate
 {
 public:
@@ -255,10 +265,7 @@ public:
     // into Hash (FNV-1a).
     u64 DrawStateHash(u64 Hash) const
     {
-        const auto Add = [&Hash](const void* p, size_t Bytes) {
-            for (size_t i = 0; i < Bytes; i++)
-                Hash = (Hash ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
-        };
+        const auto Add = [&Hash](const void* p, size_t Bytes) { Hash = gldev_Fnv1a(Hash, p, Bytes); };
         const auto AddValue = [&Add](const auto& Value) { Add(&Value, sizeof(Value)); };
         // A function or mode whose switch is off is left out: what the
         // draws before left there changes nothing the driver builds.

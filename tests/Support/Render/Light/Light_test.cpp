@@ -37,7 +37,7 @@ TEST_F(light_test, NameTokensSetDynamicAndFlicker)
         SCOPED_TRACE(R.pName);
         world2scene_Log().clear();
         light_object* p = MakeLight();
-        p->Setup(R.pName, vector3(0, 0, 0), 0xFFFFFFFFu, 1.0f, 0.0f, 100.0f, -1, 0, 0x1C50, 1);
+        p->Setup(R.pName, vector3(0, 0, 0), 0xFFFFFFFFu, 1.0f, 0.0f, 100.0f, -1, 0, LIGHT_DEFAULT_TARGETS, 1);
         EXPECT_EQ(p->IsDynamic() ? true : false, R.bDynamic);
         EXPECT_EQ(p->IsFlicker() ? true : false, R.bFlicker);
         if (R.pReported)
@@ -53,11 +53,11 @@ TEST_F(light_test, NameTokensSetDynamicAndFlicker)
 TEST_F(light_test, FalloffsAtTheLightAndAtItsRange)
 {
     light_object* p = MakeLight();
-    p->Setup("Lamp", vector3(10, 20, 30), 0xFF804020u, 1.0f, 0.5f, 0.2f, 0, 0, 0x1C50, 1);
+    p->Setup("Lamp", vector3(10, 20, 30), 0xFF804020u, 1.0f, 0.5f, 0.2f, 0, 0, LIGHT_DEFAULT_TARGETS, 1);
     EXPECT_EQ(p->m_AttenStart, 1.0f) << "the start is at least 1";
     EXPECT_EQ(p->m_AttenEnd, 2.0f) << "the end lies past the start";
 
-    p->Setup("Lamp", vector3(10, 20, 30), 0xFF804020u, 1.0f, 0.0f, 300.0f, 0, 0, 0x1C50, 1);
+    p->Setup("Lamp", vector3(10, 20, 30), 0xFF804020u, 1.0f, 0.0f, 300.0f, 0, 0, LIGHT_DEFAULT_TARGETS, 1);
     qcolor C;
     EXPECT_FLOAT_EQ(p->GetColorAtPoint(vector3(10, 20, 30), &C), 1.0f);
     EXPECT_EQ(C.R, 0x80);
@@ -76,7 +76,7 @@ TEST_F(light_test, FalloffsAtTheLightAndAtItsRange)
     EXPECT_EQ(p->GetColorForBox(bbox(vector3(400, 0, 0), vector3(500, 50, 50)), &C), 0.0f);
     EXPECT_EQ(C.Get(), 0u);
     // Mended: shrinking the range below the start keeps the start under it; the box factor stays finite.
-    p->Setup("Lamp", vector3(0, 0, 0), 0xFFFFFFFFu, 1.0f, 100.0f, 101.0f, 0, 0, 0x1C50, 1);
+    p->Setup("Lamp", vector3(0, 0, 0), 0xFFFFFFFFu, 1.0f, 100.0f, 101.0f, 0, 0, LIGHT_DEFAULT_TARGETS, 1);
     prop_query End;
     End.SetFloat(50.0f);
     ASSERT_TRUE(p->SetProperty("Attenuation End", End));
