@@ -14,9 +14,8 @@ fi
 tool=$(realpath "$1") || exit 2
 cache=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-# The key: one checksum of the tool's size and time and the sources' sums.
-# Short: the library tests read the folder in place, and the audio manager
-# knows a sound package by its whole path, of at most 127 characters.
+# The key: one checksum of the tool's size and time and the sources' sums,
+# short, as the library tests read the folder in place.
 key=$({
     stat -L -c '%s-%.9Y' "$tool"
     cd "$root/tools" && find scripts sample-data -type f -print0 | sort -z | xargs -0 cksum
