@@ -63,7 +63,7 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
         const char* pHome = getenv("HOME");
         if (!pHome || pHome[0] != '/')
         {
-            q_DebugMsg("eng_GetSettingsPath: neither %s nor HOME is set\n", pVariable);
+            q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
             return false;
         }
         Base = std::string(pHome) + "/" + pFallback;
@@ -73,13 +73,13 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
     std::filesystem::create_directories(Dir, Ec);
     if (Ec)
     {
-        q_DebugMsg("eng_GetSettingsPath: cannot create \"%s\": %s\n", Dir.c_str(), Ec.message().c_str());
+        q_DebugMsg("engset_FolderPath: cannot create \"%s\": %s\n", Dir.c_str(), Ec.message().c_str());
         return false;
     }
     std::string Path = pFileName[0] ? Dir + "/" + pFileName : Dir;
     if ((s32)Path.size() >= PathSize)
     {
-        q_DebugMsg("eng_GetSettingsPath: path of \"%s\" is too long\n", pFileName);
+        q_DebugMsg("engset_FolderPath: path of \"%s\" is too long\n", pFileName);
         return false;
     }
     memcpy(pPath, Path.c_str(), Path.size() + 1);
@@ -104,17 +104,23 @@ bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size)
     return q_SafeWriteFile(Path, pData, Size);
 }
 
-s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize)
+// Up to MaxSize bytes of the file: the bytes read, -1 when it cannot be opened.
+static s32 engset_ReadFile(const char* pPath, void* pData, s32 MaxSize)
 {
-    char Path[1024];
-    if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path)))
-        return -1;
-    Q_FILE* pFile = q_fopen(Path, "rb");
+    Q_FILE* pFile = q_fopen(pPath, "rb");
     if (!pFile)
         return -1;
     s32 n = q_fread(pData, 1, MaxSize, pFile);
     q_fclose(pFile);
     return n < 0 ? 0 : n;
+}
+
+s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize)
+{
+    char Path[1024];
+    if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path)))
+        return -1;
+    return engset_ReadFile(Path, pData, MaxSize);
 }
 
 // ---- display settings ----------------------------------------------------------------
@@ -763,15 +769,13 @@ s32 eng_DrawKnownStates()
     char Path[1024];
     if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
         return -1;
-    Q_FILE* pFile = q_fopen(Path, "rb");
-    if (!pFile)
-        return -1;
     // Far more than the longest list the device writes (it refuses a list
     // whose size is not its count's).
     std::vector<u8> Bytes(8u << 20);
-    const s32 Read = q_fread(Bytes.data(), 1, (s32)Bytes.size(), pFile);
-    q_fclose(pFile);
-    Bytes.resize(Read > 0 ? (size_t)Read : 0);
+    const s32 Read = engset_ReadFile(Path, Bytes.data(), (s32)Bytes.size());
+    if (Read < 0)
+        return -1;
+    Bytes.resize((size_t)Read);
     const s32 Drawn = gldev_DrawStates(g_EngState.pd3dDevice, Bytes.data(), Bytes.size());
     if (Drawn < 0)
         q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", Path);
