@@ -161,6 +161,17 @@ check "settings: the display settings keep gamma 1.5 (got ${display:-none})" tes
 check "settings: the performance file has 44 bytes" test "$(stat -c %s "$cfg/PerformanceSettings2.bin" 2> /dev/null)" = 44
 preset=$(od -An -td4 -j40 -N4 "$cfg/PerformanceSettings2.bin" 2> /dev/null | tr -d ' ')
 check "settings: with the preset balanced (got ${preset:-none})" test "$preset" = 1
+# The data tool, run in the data folder (whose scalability database bounds the
+# performance values), checks each settings file the game wrote with the
+# settings reader, which takes it.
+for file in "$cfg"/*.bin; do
+    name=$(basename "$file")
+    "$tool" check "$file" > "$set_dir/check-$name.txt" 2>&1
+    status=$?
+    check "settings: the data tool checks $name as settings and the game's reader takes it (status $status)" \
+        bash -c "test $status -eq 0 && grep -q 'is checked as settings' '$set_dir/check-$name.txt' &&
+                 grep -q \"$name: the game's reader accepts it\$\" '$set_dir/check-$name.txt'"
+done
 status=$(run_settings again /keys "0:/10:EXIT")
 check "settings: the second run exits 0 (status $status)" test "$status" -eq 0
 check "settings: the second run starts with gamma 1.5" grep -q '^dumkin: display gamma 1.50$' "$set_dir/again.txt"
@@ -190,6 +201,17 @@ check "hamlet: the dump names the level from its record" grep -q '^level: "Hamle
 "$tool" save check --data "$work/data" "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" > "$work/hamlet/check.txt" 2>&1
 check "hamlet: the tool takes the save in the hamlet" grep -q -E \
     'Hamlet - 1\.dumkin: it comes back in the level "Hamlet" \(the record beside it names it\)$' "$work/hamlet/check.txt"
+# Its level record is checked with the save, in the data folder; without one
+# the tool says it cannot judge the save (exit 3), never that the game takes it.
+"$tool" check "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.level" > "$work/hamlet/record.txt" 2>&1
+status=$?
+check "hamlet: the record is checked with its save, which the game takes (status $status)" \
+    bash -c "test $status -eq 0 && grep -q 'Hamlet - 1\.dumkin: the game.s reader accepts it (2 layers' '$work/hamlet/record.txt'"
+(cd "$work" && DUMKIN_DATA= "$tool" check "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" \
+    > "$work/hamlet/nodata.txt" 2>&1)
+status=$?
+check "hamlet: without a data folder the save is not judged (status $status)" \
+    bash -c "test $status -eq 3 && grep -q 'the game.s reader cannot judge it here' '$work/hamlet/nodata.txt'"
 
 # stood_at NAME: where the player stood when the save test's save was made
 # (he had stopped before it).
