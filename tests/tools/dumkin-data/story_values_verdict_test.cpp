@@ -220,25 +220,25 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
                      K = level_AIKeyFloat(0, "Action%dExecuteDelay", std::numeric_limits<f64>::quiet_NaN());
          },
          "field Action0ExecuteDelay holds a value that is not a finite number (0x7FC00000); it is not read"},
-        // More coins than the coin counter holds: the trigger could never fire.
+        // More coins than the coin counter holds: kept, the trigger never fires.
         {"a gold amount of 2147483647", "ai",
          [](storyval_level& L) {
              L.Globals.AI.Triggers = {
                  level_AITriggerWith(0, 1, "Rich", {level_AIKeyInt(0, "GoldAmount%d", 2147483647)}, false, true)};
          },
-         "GoldAmount0 2147483647 is outside 0..99999, held to 99999"},
-        // The skip shot of a three-shot cinema past its shots, either way.
+         "GoldAmount0 2147483647 is past the 99999 its counter reaches; kept as written, it is never reached"},
+        // The skip shot of a three-shot cinema past its shots, either way: kept.
         {"a skip shot of -5", "cinema",
          [](storyval_level& L) {
              L.Cinema.Shots = {{"Wide", 1, 0, 600.0, 0.0}, {"Close", 2, -5, 600.0, 1.0}, {"Far", 3, 3, 600.0, 2.0}};
          },
-         "\"Glade Opening\": Shot1\\SkipShot -5 is outside 0..3, held to 3 (the cinema's end)"},
+         "\"Glade Opening\": Shot1\\SkipShot -5 is outside 0..3; kept as written, no shot plays from it"},
         {"a skip shot of 2147483647", "cinema",
          [](storyval_level& L) {
              L.Cinema.Shots = {{"Wide", 1, 2147483647, 600.0, 0.0}, {"Close", 2, 3, 600.0, 1.0},
                                {"Far", 3, 3, 600.0, 2.0}};
          },
-         "\"Glade Opening\": Shot0\\SkipShot 2147483647 is outside 0..3, held to 3 (the cinema's end)"},
+         "\"Glade Opening\": Shot0\\SkipShot 2147483647 is outside 0..3; kept as written, no shot plays from it"},
         // A TriggerCount no list holds, the other counts fitting the
         // section's records: the triggers are the records left for them, so
         // no action or link is read as a trigger, and both say so in one line.
