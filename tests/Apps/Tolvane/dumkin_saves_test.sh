@@ -18,9 +18,10 @@
 # the Wilds comes back there from the load screen. The same save without its
 # record (as older builds wrote it) would come back in chapter 1's own level,
 # which lacks its objects: the load screen refuses it with its notice, and so
-# it does once the Wilds are gone from the game's data. With both saves, the
-# Wilds' the newer, the keys and a pad choose the older in the load
-# screen's list and load it: the hamlet comes back.
+# it does once the Wilds are gone from the game's data, and with a save cut
+# short (listed by its head). With both saves, the Wilds' the newer, the keys
+# and a pad choose the older in the load screen's list and load it: the
+# hamlet comes back.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -263,10 +264,18 @@ older_keys="$older_keys/80:KBD_RETURN/82:"
 mkdir -p "$work/old/cfg" "$work/old/share/The Dumkin Demo" "$work/old/run"
 chmod 700 "$work/old/run"
 cp "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin"
+# A save cut short (its file truncated to half: the block is cut, the head
+# whole): listed by its head, it is refused when it is chosen.
+mkdir -p "$work/cut/cfg" "$work/cut/share/The Dumkin Demo" "$work/cut/run"
+chmod 700 "$work/cut/run"
+cut_save="$work/cut/share/The Dumkin Demo/Slumberfield - 1.dumkin"
+cp "$saves/Slumberfield - 1.dumkin" "$cut_save"
+truncate -s $(( $(stat -c %s "$cut_save") / 2 )) "$cut_save"
 # Main menu: up to Continue (frame 10), take it (20).
 again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
 again wilds "$load_keys" load
 again old "$refused_keys" load
+again cut "$refused_keys" load
 again both "$older_keys" load
 # The load screen with the Wilds' save at three sizes (captured at 45, its
 # preview shown), each in a folder of its own with a copy of the save.
@@ -358,6 +367,8 @@ refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
 "$tool" save check --data "$work/data" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin" > "$work/old/check.txt" 2>&1
 check "old: the tool refuses the save as the game does" grep -q \
     "the game's reader refuses it: .*objects it restores are not in the level \"Ch01_Quillstead\"" "$work/old/check.txt"
+refused cut load 'Slumberfield - 1\.dumkin: block of [0-9]* bytes runs past the end of the file'
+check "cut: the refused save is kept" test -f "$cut_save"
 wait
 grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
 check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \
