@@ -351,37 +351,74 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     // A lifted eye keeps the whole distance: the tolerance that lets an eye
     // already there keep its place would leave a new one just inside it.
     const f32 Lead = GetPlayerLead() + CAMERA_KEEP_TOLERANCE;
+    // Turns round him go first to the side of him the eye is on now, so that
+    // from step to step it keeps the side it took; an eye far round to one
+    // side (he turned on the spot) turns only on that side before it looks
+    // down: its way to the other side would pass through him, and where a
+    // wall cuts the way round him it would wait there, in front of him.
+    qbool bOneSide = FALSE;
+    if (object* pCam = Lock(m_CameraGuid))
+    {
+        f32 PitchNow, YawNow;
+        camchase_PitchYaw(m_LookAt - pCam->GetPosition(), PitchNow, YawNow);
+        const f32 Off = camera_WrapPi(YawNow - Yaw0);
+        if (q_abs(Off) > 0.01f)
+            m_LiftSide = Off < 0.0f ? -1.0f : 1.0f;
+        bOneSide = q_abs(Off) > CAMERA_LIFT_ONE_SIDE ? TRUE : FALSE;
+    }
     vector3 Best = Blocked;
     f32 BestGap = (Blocked - Focus).LengthSquared();
-    // Up to the manual limit; when even that leaves the eye in him (a wall
-    // right at his back), on towards looking straight down at him. Where
-    // something over him (a lintel, a raised gate) cuts that short, the same
-    // rise is tried turned ever further round to either side of him, so the
-    // eye rises along the wall beside him instead. The farthest from him
-    // tried is kept when none is clear.
-    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
-    for (s32 Turn = 0; Turn < 2 * CAMERA_LIFT_TURNS; Turn++)
-    {
-        const f32 Side = (Turn & 1) ? 1.0f : -1.0f;
-        const f32 Yaw = Yaw0 + Side * static_cast<f32>((Turn + 1) / 2) * (CAMERA_PI / CAMERA_LIFT_TURNS);
-        for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
+    // The eye at (Pitch, Yaw0 + Turn) and the lift's distance, cut where
+    // the walls stop it; true (in Eye) when that is clear of him, else the
+    // farthest from him so far is kept in Best.
+    vector3 Eye;
+    auto Try = [&](f32 Pitch, f32 Turn) {
+        const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw0 + Turn) * Distance;
+        camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
+        Eye = g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
+        if (IsClearOfPlayer(Eye, Lead))
+            return true;
+        const f32 Gap = (Eye - Focus).LengthSquared();
+        if (Gap > BestGap)
         {
-            const f32 Pitch = k <= CAMERA_LIFT_STEPS
-                                  ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
-                                  : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
-            const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
-            camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
-            const vector3 Eye =
-                g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
-            if (IsClearOfPlayer(Eye, Lead))
-                return Eye;
-            const f32 Gap = (Eye - Focus).LengthSquared();
-            if (Gap > BestGap)
-            {
-                Best = Eye;
-                BestGap = Gap;
-            }
+            Best = Eye;
+            BestGap = Gap;
         }
+        return false;
+    };
+    // The turn of the n-th try round him: 0, then one step of
+    // pi / CAMERA_LIFT_TURNS to the eye's side, one to the other, two ...
+    auto TurnOf = [&](s32 n) {
+        return static_cast<f32>((n + 1) / 2) * ((n & 1) ? m_LiftSide : -m_LiftSide) * (CAMERA_PI / CAMERA_LIFT_TURNS);
+    };
+    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
+    auto Rise = [&](s32 k) { return Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS; };
+    // Up to the manual limit straight on; where a wall at his back leaves
+    // even that in him, the eye turns round him along the wall (to his side,
+    // what he faces still in the picture), from the pitch asked for up to
+    // the manual limit, as far as beside him.
+    for (s32 k = 1; k <= CAMERA_LIFT_STEPS; k++)
+        if (Try(Rise(k), 0.0f))
+            return Eye;
+    const s32 Beside = 2 * (CAMERA_LIFT_TURNS / 2);
+    for (s32 n = 1; n <= Beside; n += bOneSide ? 2 : 1)
+        for (s32 k = 0; k <= CAMERA_LIFT_STEPS; k++)
+            if (Try(Rise(k), TurnOf(n)))
+                return Eye;
+    // Only where no such turn is clear (a corner, a narrow passage) does it
+    // look down on him more steeply, on towards straight down; where
+    // something over him (a lintel, a raised gate) cuts that short too, the
+    // rise is tried turned ever further round him, past his side. The
+    // farthest from him tried is kept when none is clear.
+    for (s32 n = 0; n < 2 * CAMERA_LIFT_TURNS; n++)
+    {
+        if (n > Beside)
+            for (s32 k = 0; k <= CAMERA_LIFT_STEPS; k++)
+                if (Try(Rise(k), TurnOf(n)))
+                    return Eye;
+        for (s32 k = 1; k <= 2; k++)
+            if (Try(Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k) / 2.0f, TurnOf(n)))
+                return Eye;
     }
     return Best;
 }

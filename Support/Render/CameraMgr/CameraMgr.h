@@ -86,7 +86,8 @@ constexpr f32 CAMERA_TARGET_SWING_STEP = 0.34906585f;
 constexpr s32 CAMERA_TARGET_SWING_STEPS = 4;
 constexpr f32 CAMERA_TARGET_CLEAR = 0.9f;
 constexpr f32 CAMERA_TARGET_SWING_RATE = 2.0f;
-constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift cut short over him turns round him to either side in steps of pi / this
+constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift turns round him to either side in steps of pi / this
+constexpr f32 CAMERA_LIFT_ONE_SIDE = 0.78539816f; // an eye this far round him turns only on to its side before it looks down
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
 constexpr f32 CAMERA_KEEP_TOLERANCE = 1.0f; // an eye this much inside that distance still keeps it
 
@@ -301,10 +302,13 @@ public:
     qbool IsClearOfPlayer(const vector3& Eye, f32 Lead = 0.0f);
     // A camera whose move to N a wall left at Blocked, too near the player
     // (a wall at his back, or a held camera he comes up to): the same
-    // distance (at least AutoMinDist_PC) at higher pitches, up to the manual
-    // limit, then on to 88 degrees, until the eye is clear of him; where
-    // something over him cuts that short, the same rise turned round him to
-    // either side, nearest turn first; the farthest from him tried otherwise.
+    // distance (at least AutoMinDist_PC) at higher pitches up to the manual
+    // limit; then turned round him along the wall, nearest turn first (the
+    // side the eye is on first, and only that side while the eye is more
+    // than CAMERA_LIFT_ONE_SIDE round him), as far as beside him, at pitches
+    // from N's up to the manual limit; only then on to 88 degrees, and past
+    // his side, until the eye is clear of him; the farthest from him tried
+    // otherwise.
     vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
     // The camera object's step from From to To in the chase, target and
     // death modes: when To is nearer the player than the eye keeps while the
@@ -374,6 +378,7 @@ public:
     f32 m_CharacterSwing = 0.0f;
     f32 m_CharacterSide = 1.0f;
     qbool m_bEyeRising = FALSE; // a lowered eye the ground held short rises back to level
+    f32 m_LiftSide = 1.0f;      // the side of him a lift last turned the eye to (-1 or 1)
     vector3 m_OverridePos;
     radian3 m_OverrideRot;
 
