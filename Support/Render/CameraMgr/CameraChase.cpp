@@ -503,19 +503,11 @@ void camera_mgr::PlaceDesiredAround(f32 Pitch, f32 Yaw)
     MoveDesiredPosition(m_LookAt - camera_Dir(Pitch, Yaw) * (m_LookAt - m_Desired).Length());
 }
 
-qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32& Swing, f32 Whole)
+qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32 Swing)
 {
     const f32 Distance = (m_LookAt - m_Desired).Length();
-    vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-    f32 Reach = TargetReach(N);
-    if (Swing != Whole && (Reach < CAMERA_TARGET_CLEAR || !IsClearOfCharacters(N)))
-    {
-        // A wall or a character stands in the way round: the whole turn at
-        // once, which the camera object eases the eye to along its own way.
-        Swing = Whole;
-        N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-        Reach = TargetReach(N);
-    }
+    const vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
+    const f32 Reach = TargetReach(N);
     const vector3 Eye = Reach < 1.0f ? m_LookAt + (N - m_LookAt) * camchase_Max(0.0f, Reach - 0.025f) : N;
     if (!IsClearOfPlayer(Eye, GetPlayerLead()))
         return FALSE;
@@ -534,44 +526,64 @@ void camera_mgr::SwingPastCharacters(f32 dt, qbool bSteered)
         return;
     f32 Pitch, Yaw;
     camchase_PitchYaw(V, Pitch, Yaw);
+    // The swing turns the eye at most CAMERA_TARGET_SWING_RATE a second
+    // (it jumped by whole 20-degree steps, a metre and more in a frame), and
+    // keeps to the side it took (where no turn to that side sees him, it
+    // waits): a character moving about him no longer whips it from one side
+    // to the other and back.
     const f32 Turn = CAMERA_TARGET_SWING_RATE * dt;
+    m_CharacterSideHold = camchase_Max(0.0f, m_CharacterSideHold - dt);
     if (m_Player.bPCSteering && m_pTuning->AllowManualOverride)
     {
         // The chase puts this eye straight behind his facing every step: the
-        // turn off a character is kept from step to step, and eases back once
-        // the eye straight behind him sees him past them all (where no turn
-        // does, the turn stays as it is).
+        // turn off a character is kept from step to step, keeps its side
+        // until it is back to none, and eases back once the eye straight
+        // behind him sees him past them all (where no turn does, the turn
+        // stays as it is).
         f32 Wanted = m_CharacterSwing;
         if (!bSteered)
         {
-            Wanted = 0.0f;
-            if (!IsClearOfCharacters(m_Desired))
+            if (IsClearOfCharacters(m_Desired))
+                Wanted = 0.0f;
+            else
             {
-                Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
-                if (Wanted == 0.0f)
-                    Wanted = m_CharacterSwing;
+                const f32 Chosen = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
+                                               m_CharacterSwing != 0.0f ? TRUE : FALSE);
+                if (Chosen != 0.0f)
+                    Wanted = Chosen;
             }
         }
-        if (Wanted != 0.0f)
-            m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
-        f32 Swing = m_CharacterSwing + camchase_Clamp(camera_WrapPi(Wanted - m_CharacterSwing), -Turn, Turn);
-        if (Swing != 0.0f && SwingDesired(Pitch, Yaw, Swing, Wanted))
-            m_CharacterSwing = Swing;
-        else if (Swing == 0.0f)
+        const f32 Way = camera_WrapPi(Wanted - m_CharacterSwing);
+        const f32 Swing = q_abs(Way) <= Turn ? Wanted : m_CharacterSwing + (Way < 0.0f ? -Turn : Turn);
+        // On its way back an eye that sees him stops short of a line a
+        // character stands across.
+        auto SeesHim = [&](f32 a) {
+            return IsClearOfCharacters(m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + a)) * Distance);
+        };
+        const qbool bBack = q_abs(Swing) < q_abs(m_CharacterSwing) ? TRUE : FALSE;
+        if (Swing == 0.0f)
             m_CharacterSwing = 0.0f;
+        else if (bBack && !SeesHim(Swing) && SeesHim(m_CharacterSwing))
+            SwingDesired(Pitch, Yaw, m_CharacterSwing);
+        else if (SwingDesired(Pitch, Yaw, Swing))
+            m_CharacterSwing = Swing;
+        if (m_CharacterSwing != 0.0f)
+            m_CharacterSide = m_CharacterSwing < 0.0f ? -1.0f : 1.0f;
         return;
     }
     // The other chase keeps its eye where it is while he stands and brings it
-    // round behind him as he goes: each turn stays where it took the eye.
+    // round behind him as he goes: each turn stays where it took the eye,
+    // and the next keeps its side for CAMERA_SWING_SIDE_HOLD.
     m_CharacterSwing = 0.0f;
     if (bSteered || IsClearOfCharacters(m_Desired))
         return;
-    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
+    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
+                                   m_CharacterSideHold > 0.0f ? TRUE : FALSE);
     if (Wanted == 0.0f)
         return;
     m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
-    f32 Swing = camchase_Clamp(Wanted, -Turn, Turn);
-    SwingDesired(Pitch, Yaw, Swing, Wanted);
+    if (SwingDesired(Pitch, Yaw, camchase_Clamp(Wanted, -Turn, Turn)))
+        m_CharacterSideHold = CAMERA_SWING_SIDE_HOLD;
 }
 
 void camera_mgr::RaiseGroundedEye(f32 dt, qbool bSteered)

@@ -1010,6 +1010,72 @@ TEST(camera_mgr, TheChaseEyeSwingsRoundHimOffACharacterStandingBetween)
     }
 }
 
+// The swing off a character moved the eye by whole 20-degree steps, a metre
+// and more in a frame, and when the character moved on it started one way
+// and whipped back the other. Now it turns at most CAMERA_TARGET_SWING_RATE
+// a second, and once it has taken a side it keeps it: a character that
+// steps across its way round (the other side now the nearer way round him)
+// makes it go on round, never back across.
+TEST(camera_mgr, TheChaseSwingTurnsAtALimitedRateAndKeepsItsSide)
+{
+    for (const qbool bPCSteering : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+        camera_harness H;
+        object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
+        const vector3 Middle = pPlayer->GetBBox().GetCenter(), Eye0 = H.Camera()->GetPosition();
+        const vector3 Look = g_CameraMgr.m_LookAt;
+        const f32 Distance = (Look - Eye0).Length();
+        const f32 Pitch = -q_atan2(Look.y - Eye0.y, q_sqrt((Look.x - Eye0.x) * (Look.x - Eye0.x) +
+                                                           (Look.z - Eye0.z) * (Look.z - Eye0.z)));
+        const f32 Yaw0 = q_atan2(Look.x - Eye0.x, Look.z - Eye0.z);
+        // The desired eye's turn about the look-at point from straight behind him.
+        auto Turned = [&]() {
+            const vector3 V = g_CameraMgr.m_LookAt - g_CameraMgr.m_Desired;
+            return camera_WrapPi(q_atan2(V.x, V.z) - Yaw0);
+        };
+        // A character 60% of the way from the eye turned by Turn to his middle.
+        object* pCharacter = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0));
+        auto StandAcross = [&](f32 Turn) {
+            const vector3 Eye = Look - camera_Dir(Pitch, Yaw0 + Turn) * Distance;
+            const vector3 At = Eye + (Middle - Eye) * 0.6f;
+            pCharacter->Move(vector3(At.x, 0, At.z), TRUE);
+        };
+        StandAcross(0.0f);
+        ASSERT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0));
+        const f32 Limit = CAMERA_TARGET_SWING_RATE * CAMHARNESS_DT + 0.001f;
+        f32 Last = 0.0f;
+        for (s32 i = 0; i < 5 && q_abs(Last) < 0.01f; i++)
+        {
+            H.Step();
+            EXPECT_LE(q_abs(Turned() - Last), Limit) << "the first step of the swing";
+            Last = Turned();
+        }
+        ASSERT_GT(q_abs(Last), 0.01f) << "the swing has started";
+        const f32 Side = Last < 0.0f ? -1.0f : 1.0f;
+        // The character steps across the way round: from straight behind him
+        // to 24 degrees that way it stands across every line to him, the
+        // first turn clear that way is the second, and the first the other
+        // way is clear.
+        StandAcross(Side * 0.21f);
+        vector3 Eye = H.Camera()->GetPosition();
+        for (s32 i = 0; i < 45; i++)
+        {
+            SCOPED_TRACE(i);
+            H.Step();
+            const f32 Now = Turned();
+            EXPECT_LE(q_abs(Now - Last), Limit) << "turned at most the swing's rate";
+            EXPECT_GT(Now * Side, 0.0f) << "on the side it took";
+            EXPECT_GE(Now * Side, Last * Side - 0.001f) << "never back";
+            const vector3 Next = H.Camera()->GetPosition();
+            EXPECT_LE((Next - Eye).Length(), Distance * Limit * 1.05f) << "the eye follows at that rate";
+            Eye = Next;
+            Last = Now;
+        }
+        EXPECT_TRUE(g_CameraMgr.IsClearOfCharacters(Eye)) << "round past the character: " << Last;
+    }
+}
+
 // The camera's sweeps pass through characters. A big one behind him (a
 // dragon he runs from, its body where the chase eye stands) filled the
 // picture with its inside: the eye now stops at its body as at a wall. And a
