@@ -152,31 +152,45 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
 // floor: it now turns round him along the wall first, to the side the eye is
 // on, at the chase pitch, what he faces still in the picture. A lintel over
 // him changes nothing there. Only where no turn is clear (a narrow passage,
-// walls to both sides of him too) does it look down on him more steeply.
+// walls to both sides of him too) does it look down on him more steeply; and
+// an eye already far round to one side of him, that side walled, looks down
+// rather than pass through him to the other.
 TEST(camera_collision, AWallCloseBehindThePlayerTurnsTheEyeAlongItBeforeLookingDown)
 {
     enum
     {
         KEEPS_LINE,
         RISES, // straight behind him, steeper than the chase pitch, no steeper than the manual limit
-        TURNS, // round him along the wall, to the eye's side, no steeper than the manual limit
+        TURNS, // round him along the wall (to Side when given), no steeper than the manual limit
         LOOKS_DOWN, // steeper than the manual limit
+    };
+    enum
+    {
+        LINTEL = 1, // a 20-wide lintel 150 up, from the wall to 120 out, over him
+        WALL_AT_PLUS_Z = 2, // a wall 40 to the one side of him, from the wall to 400 out
+        WALL_AT_MINUS_Z = 4, // and to the other
     };
     struct row
     {
         const char* pName;
         f32 PlayerX; // the player's box spans 20 either side
-        f32 EyeSide; // the side of him (z) the camera object is on, 0 straight behind
-        bool bLintel; // a 20-wide lintel 150 up, from the wall to 120 out, over him
-        bool bPassage; // walls 40 to either side of him, from the wall to 400 out
+        f32 EyeX, EyeZ; // the camera object: x, and z from his
+        s32 Walls;
         s32 Expect;
-    } Rows[] = {{"200 from the wall: the cut eye is clear of him", 200.0f, 0.0f, false, false, KEEPS_LINE},
-                {"90 from the wall: it rises behind him", 90.0f, 0.0f, false, false, RISES},
-                {"30 from the wall: it turns along the wall", 30.0f, 0.0f, false, false, TURNS},
-                {"30 from the wall, the eye on his left: it turns to his left", 30.0f, 1.0f, false, false, TURNS},
-                {"30 from the wall, the eye on his right: it turns to his right", 30.0f, -1.0f, false, false, TURNS},
-                {"30 from the wall under a lintel: it turns along the wall", 30.0f, 0.0f, true, false, TURNS},
-                {"30 from the wall in a narrow passage: it looks down on him", 30.0f, 0.0f, false, true, LOOKS_DOWN}};
+        f32 Side; // the side of him (z) a turn goes to, 0 either
+    } Rows[] = {
+        {"200 from the wall: the cut eye is clear of him", 200.0f, 20.0f, 0.0f, 0, KEEPS_LINE, 0.0f},
+        {"90 from the wall: it rises behind him", 90.0f, 20.0f, 0.0f, 0, RISES, 0.0f},
+        {"30 from the wall: it turns along the wall", 30.0f, 20.0f, 0.0f, 0, TURNS, 0.0f},
+        {"30 from the wall, the eye to one side: it turns to that side", 30.0f, 20.0f, 40.0f, 0, TURNS, 1.0f},
+        {"30 from the wall, the eye to the other: it turns to that one", 30.0f, 20.0f, -40.0f, 0, TURNS, -1.0f},
+        {"30 from the wall under a lintel: it turns along the wall", 30.0f, 20.0f, 0.0f, LINTEL, TURNS, 0.0f},
+        {"30 from the wall, the eye a little to a walled side: it turns to the other", 30.0f, -100.0f, 40.0f,
+         WALL_AT_PLUS_Z, TURNS, -1.0f},
+        {"30 from the wall, the eye far round to a walled side: it looks down rather than pass him", 30.0f, 20.0f,
+         40.0f, WALL_AT_PLUS_Z, LOOKS_DOWN, 0.0f},
+        {"30 from the wall in a narrow passage: it looks down on him", 30.0f, 20.0f, 0.0f,
+         WALL_AT_PLUS_Z | WALL_AT_MINUS_Z, LOOKS_DOWN, 0.0f}};
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
@@ -186,17 +200,17 @@ TEST(camera_collision, AWallCloseBehindThePlayerTurnsTheEyeAlongItBeforeLookingD
         cmscene_Place(Room.get(), vector3(0, 0, 0)); // the wall x = 0
         g_CameraMgr.m_Player.bPCSteering = TRUE;
         g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
-        if (R.bLintel)
+        if (R.Walls & LINTEL)
             H.Quad(vector3(0, 150, 290), vector3(120, 150, 290), vector3(120, 150, 310), vector3(0, 150, 310));
-        if (R.bPassage)
-            for (const f32 z : {260.0f, 340.0f})
+        for (const f32 z : {340.0f, 260.0f})
+            if (R.Walls & (z > 300.0f ? WALL_AT_PLUS_Z : WALL_AT_MINUS_Z))
                 H.Quad(vector3(0, 0, z), vector3(400, 0, z), vector3(400, 400, z), vector3(0, 400, z));
         H.Player(vector3(R.PlayerX, 0, 300), CAMERA_PI / 2);
         const vector3 LookAt(R.PlayerX, 90, 300);
         g_CameraMgr.m_LookAt = LookAt;
         g_CameraMgr.m_Desired = LookAt;
         g_CameraMgr.m_PCMinDistance = 100.0f;
-        H.Camera()->Snap(LookAt + vector3(-R.PlayerX + 20.0f, 60.0f, 40.0f * R.EyeSide), LookAt, 0, 1.0f, 10, 1000);
+        H.Camera()->Snap(vector3(R.EyeX, 150, 300 + R.EyeZ), LookAt, 0, 1.0f, 10, 1000);
         // Behind him (he faces +x) at the chase pitch, through the wall.
         const vector3 N = LookAt - camera_Dir(Pitch, CAMERA_PI / 2) * 200.0f;
         EXPECT_FALSE(g_CameraMgr.MoveDesiredPosition(N));
@@ -216,8 +230,8 @@ TEST(camera_collision, AWallCloseBehindThePlayerTurnsTheEyeAlongItBeforeLookingD
             break;
         case TURNS:
             EXPECT_GT(std::fabs(Side), 60.0f) << "turned round him along the wall";
-            if (R.EyeSide != 0.0f)
-                EXPECT_GT(Side * R.EyeSide, 0.0f) << "to the side the eye is on";
+            if (R.Side != 0.0f)
+                EXPECT_GT(Side * R.Side, 0.0f) << "to that side";
             EXPECT_LE(Up, Manual + 0.01f) << "no steeper than the manual limit";
             break;
         default:
