@@ -16,7 +16,8 @@
 # level the data does not have ends the start at once (status 1, the levels
 # it has named, and a folder that holds no layer list, as the logo movies'
 # folder, is no level); the README's /keys example runs to its end and exits
-# 0, and its /input example shows what it says on the sample level.
+# 0, and its /input example under Recorded input shows what it says on the
+# sample level.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -73,7 +74,7 @@ rows=(
     "no such level|data|/level NoSuchLevel /keys 0:/900:EXIT|1|Dumkin Error: no level \"NoSuchLevel\" in {W}/data/Levels \(the levels there: .*Hamlet.*\)"
     "the logo movies' folder|data|/level Movies /keys 0:/900:EXIT|1|Dumkin Error: no level \"Movies\" in {W}/data/Levels: its folder holds no \"AllUsedLayers\.txt\" \(the levels there: .*Hamlet.*\)"
     "the README's /keys example|data|$(grep -o '/keys "0:[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin:   front-end frames: [0-9]+, [0-9.]+ frames a second"
-    "the README's /input example|data|$(grep -o '/frames [0-9]* /input "[^"]*"' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | head -1 | tr -d '"')|0|out:dumkin: frame [0-9]+: player stands at 0\.0 1\.1 -150\.0"
+    "the README's /input example|data|$(sed -n '/^### Recorded input/,/^`\/keys/p' "$(dirname "${BASH_SOURCE[0]}")/../../../README.md" | grep -o '/frames [0-9]* /input "[^"]*"' | head -1 | tr -d '"')|0|out:dumkin: frame [0-9]+: player stands at 0\.0 1\.1 -150\.0"
 )
 # The switches are split into words but never expanded as file names ("/?").
 set -f
