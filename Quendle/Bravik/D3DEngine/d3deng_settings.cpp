@@ -25,6 +25,7 @@
 #include "q_plus.h"
 #include "q_reader.h"
 #include "q_safefile.h"
+#include "q_userfolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,27 +49,19 @@ void eng_SetScalabilityDatabaseName(const char* pFileName)
 
 // ---- the settings folder -------------------------------------------------------------
 
-// The path of pFileName in the game's folder below $Variable (a relative
-// value counts as unset) or below $HOME/Fallback, the folder created on
+// The path of pFileName in the game's folder below the user's folder
+// $Variable, else $HOME/Fallback (q_GetUserFolder), the folder created on
 // demand; the folder itself for an empty name.
 static bool engset_FolderPath(const char* pVariable, const char* pFallback, const char* pFileName, char* pPath,
                               s32 PathSize)
 {
-    std::string Base;
-    const char* pValue = getenv(pVariable);
-    if (pValue && pValue[0] == '/')
-        Base = pValue;
-    else
+    char Base[1024];
+    if (!q_GetUserFolder(pVariable, pFallback, Base, (s32)sizeof(Base)))
     {
-        const char* pHome = getenv("HOME");
-        if (!pHome || pHome[0] != '/')
-        {
-            q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
-            return false;
-        }
-        Base = std::string(pHome) + "/" + pFallback;
+        q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
+        return false;
     }
-    std::string Dir = Base + "/The Dumkin Demo";
+    std::string Dir = std::string(Base) + "/The Dumkin Demo";
     std::error_code Ec;
     std::filesystem::create_directories(Dir, Ec);
     if (Ec)
