@@ -4,7 +4,8 @@
 # level, frames at about 33 ms, the last frame of the first run captured as a
 # TGA, a save with its thumbnail written and loaded back, the settings files
 # written at quit, the data folder named "../data" from beside it; and a
-# second copy refused.
+# second copy refused. The draw-state list the loads kept is drawn at the
+# next start.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -90,8 +91,8 @@ check "the first run found no list" grep -q "^dumkin: draw states drawn at the s
 (cd "$work/data" && timeout 120 "$game" /frames 1 > "$work/out3.txt" 2> "$work/err3.txt")
 next=$?
 check "the next start exits 0 (status $next)" test "$next" -eq 0
-check "the next start draws the list ($(grep '^dumkin: draw states' "$work/out3.txt"))" \
-    grep -q "^dumkin: draw states drawn at the start: [1-9][0-9]* in " "$work/out3.txt"
+check "the next start draws the whole list ($(grep '^dumkin: draw states' "$work/out3.txt"))" \
+    grep -q "^dumkin: draw states drawn at the start: [1-9][0-9]* drawn, 0 passed over, [0-9]* left in " "$work/out3.txt"
 check "its level load's hidden frames give the driver nothing new ($(grep '^dumkin: level load hidden' "$work/out3.txt"))" \
     grep -q "^dumkin: level load hidden frames: 1 (programs built / draws given the driver: 0/0)$" "$work/out3.txt"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
