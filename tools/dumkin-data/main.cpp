@@ -146,6 +146,12 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
     const std::string Ext = Dot == std::string::npos ? "" : Name.substr(Dot + 1);
     tool_found F;
     F.Argument = Path;
+    // The cache folder's draw-state list, by its name.
+    if (Name == "drawstates.bin")
+    {
+        F.pGroup = "drawstates";
+        return F;
+    }
     static const struct
     {
         const char* pExt;
