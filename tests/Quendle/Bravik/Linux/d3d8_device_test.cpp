@@ -425,6 +425,16 @@ struct drawstates_device
         d3dtest_DestroyWindow(hWnd);
     }
 };
+// The list one run keeps: a device of its own probe-draws DrawLitTextured
+// with "less or equal" and then "greater".
+std::vector<gldev_draw_state> drawstates_FirstRunsList()
+{
+    drawstates_device First;
+    if (!First.p)
+        return {};
+    drawstates_Probe(First.p, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
+    return drawstates_Records(gldev_GetDrawStates(First.p));
+}
 // A clock of the test's: each read 10 ms after the one before.
 qtick s_DrawStatesNow = 0;
 qtick drawstates_Clock()
@@ -438,13 +448,7 @@ qtick drawstates_Clock()
 TEST(gl_device_programs, ADrawStateListBuildsItsCombinationsOnAnotherDevice)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
-    std::vector<gldev_draw_state> Records;
-    {
-        drawstates_device First;
-        ASSERT_NE(First.p, nullptr);
-        drawstates_Probe(First.p, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
-        Records = drawstates_Records(gldev_GetDrawStates(First.p));
-    }
+    const std::vector<gldev_draw_state> Records = drawstates_FirstRunsList();
     ASSERT_EQ(Records.size(), 2u);
 
     drawstates_device Other;
@@ -504,13 +508,7 @@ TEST(gl_device_programs, ADrawStateListBuildsItsCombinationsOnAnotherDevice)
 TEST(gl_device_programs, AStaleFullListIsCutByItsTimeAndReplaced)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
-    std::vector<gldev_draw_state> Used;
-    {
-        drawstates_device First;
-        ASSERT_NE(First.p, nullptr);
-        drawstates_Probe(First.p, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
-        Used = drawstates_Records(gldev_GetDrawStates(First.p));
-    }
+    const std::vector<gldev_draw_state> Used = drawstates_FirstRunsList();
     ASSERT_EQ(Used.size(), 2u);
     // The list: the depth comparison "less or equal" first, then 1023 others
     // the probe draws never make (another stencil reference each: no part of
