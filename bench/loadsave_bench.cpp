@@ -217,7 +217,7 @@ std::vector<lsbench_plain_save> lsbench_PlainList()
         const s32 Have = q_fread(Head.data(), 1, Want, pFile);
         q_fclose(pFile);
         save_file_head H;
-        if (Have == Want && savefile_ParseHead(Head.data(), Have, Length, Path.c_str(), &H))
+        if (Have == Want && savefile_ParseHead(Head.data(), Have, Path.c_str(), &H))
             Out.push_back({Path, H.DisplayName, H.Header.SaveTime});
     }
     std::stable_sort(Out.begin(), Out.end(),

@@ -11,6 +11,10 @@
 
 namespace
 {
+// The game's control-map file ("WembleControlSetup3.bin") and earlier versions' names.
+const char* const s_ControlsNames[] = {"WembleControlSetup*.bin", nullptr};
+tool_game_file s_ControlsFiles("controls", s_ControlsNames);
+
 tool_verdict controls_Verdict(const char* pPath, const std::vector<uint8_t>& Bytes)
 {
     return tool_GameVerdict([&] {

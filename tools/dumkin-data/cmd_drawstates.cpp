@@ -120,6 +120,10 @@ int drawstates_CheckCommand(int argc, char** argv)
     return tool_CheckCommand("drawstates", argc, argv, drawstates_Check);
 }
 
+// The list the game writes in its cache folder: "check FILE" sends it here.
+const char* const s_DrawStatesNames[] = {"DrawStates.bin", nullptr};
+tool_game_file s_DrawStatesFiles("drawstates", s_DrawStatesNames);
+
 tool_command s_DrawStatesCheck("drawstates", "check", "FILE",
                                "prints the game's verdict on a draw-state list (\"DrawStates.bin\" of the cache folder)",
                                drawstates_CheckCommand);

@@ -296,27 +296,8 @@ void savedump_PrintText(const char* pFile, const json& J)
                 S["level_data"].get<std::string>().c_str());
 }
 
-// The data folder a save is judged against: the one given (--data DIR), else
-// the one the game would play (the current folder when it holds "common",
-// else DUMKIN_DATA); "" when there is none.
+// The data folder a save is judged against (tool_GameDataRoot); "" when there is none.
 std::string s_SaveDumpRoot;
-
-std::string savedump_DataRoot(const char* pGiven)
-{
-    namespace fs = std::filesystem;
-    std::error_code Ec;
-    if (pGiven)
-        return fs::absolute(pGiven, Ec).lexically_normal().string();
-    const fs::path Current = fs::current_path(Ec);
-    for (fs::directory_iterator It(Ec ? fs::path(".") : Current, Ec), End; !Ec && It != End; It.increment(Ec))
-    {
-        std::error_code TypeError;
-        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
-            return Current.string();
-    }
-    const char* pEnv = std::getenv("DUMKIN_DATA");
-    return pEnv && pEnv[0] ? fs::absolute(pEnv, Ec).lexically_normal().string() : std::string();
-}
 
 bool savedump_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 {
@@ -337,9 +318,9 @@ tool_verdict savedump_Verdict(const char* pPath, const std::vector<u8>& Bytes, l
 }
 
 // The layer count: the one given, or the only one the stream holds together
-// with. False, with why the game's reader refuses the stream in Why, when
-// there is none or several.
-bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why)
+// with. False when there is none (Why says why the game's reader refuses the
+// stream) or several (Why empty, Unjudged names them: the level's count decides).
+bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why, std::string& Unjudged)
 {
     if (Given >= 0)
     {
@@ -386,7 +367,8 @@ bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why
     std::string List;
     for (s32 n : Found)
         List += (List.empty() ? "" : ", ") + std::to_string(n);
-    Why = "its stream holds together with " + List + " layers; give the level's count with --layers N";
+    Unjudged = "its stream holds together with " + List + " layers: the count of the level it comes back in decides "
+               "(--layers N, or --data DIR)";
     return false;
 }
 
@@ -394,9 +376,11 @@ bool savedump_Layers(s32 Given, s32& Layers, std::string& From, std::string& Why
 // (its layout, level and block, and its stream in that level when the data
 // folder holds it), then its stream with a layer count given (or, when the
 // level was not walked, the only one it holds together with), whose warnings
-// (values a restore would not apply) join the verdict's.
+// (values a restore would not apply) join the verdict's. Unjudged says why
+// the walk cannot go on when the stream holds together with several counts
+// (the verdict is then no refusal).
 tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 Given, loadsave_judgement& Judged,
-                           s32& Layers, std::string& From)
+                           s32& Layers, std::string& From, std::string& Unjudged)
 {
     std::unique_ptr<tool_level_world> World;
     std::string Path = pPath;
@@ -428,9 +412,9 @@ tool_verdict savedump_Walk(const char* pPath, const std::vector<u8>& Bytes, s32 
         return V;
     }
     std::string Why;
-    if (!savedump_Layers(Given, Layers, From, Why))
+    if (!savedump_Layers(Given, Layers, From, Why, Unjudged))
     {
-        V.bAccepted = false;
+        V.bAccepted = !Unjudged.empty();
         V.Reason = Why;
         return V;
     }
@@ -448,11 +432,9 @@ std::string savedump_ComesBackIn(const loadsave_judgement& Judged, bool bRefused
     std::string Text = std::string(bRefused ? "it would come back" : "it comes back") + " in the level \"" +
                        Judged.Level + "\" (" +
                        (Judged.bLevelFromRecord ? "the record beside it names it" : "its chapter's") + ")";
-    if (bRefused)
+    if (bRefused || s_SaveDumpRoot.empty())
         return Text;
-    if (s_SaveDumpRoot.empty())
-        Text += "; no data folder to judge it in (--data DIR)";
-    else if (Judged.Layers < 0)
+    if (Judged.Layers < 0)
         Text += "; the data folder cannot list the level's objects, so the game takes it unchecked";
     return Text;
 }
@@ -482,7 +464,7 @@ bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*&
         else
             return false;
     }
-    s_SaveDumpRoot = savedump_DataRoot(pData);
+    s_SaveDumpRoot = tool_GameDataRoot(pData);
     return pFile != nullptr;
 }
 
@@ -500,9 +482,15 @@ int save_Dump(int argc, char** argv)
     // comes out as warnings.
     loadsave_judgement Judged;
     s32 Layers = 0;
-    std::string From;
-    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Judged, Layers, From), false))
+    std::string From, Unjudged;
+    if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Judged, Layers, From, Unjudged), false))
         return 1;
+    if (!Unjudged.empty())
+    {
+        std::fprintf(stderr, "dumkin-data save: %s: the game's reader cannot judge it here: %s\n", pFile,
+                     Unjudged.c_str());
+        return TOOL_EXIT_NOT_JUDGED;
+    }
 
     const save_file_head& Head = Judged.Head;
     json J;
@@ -586,8 +574,8 @@ int save_Check(int argc, char** argv)
         return 1;
     loadsave_judgement Judged;
     s32 Layers = 0;
-    std::string From;
-    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Judged, Layers, From);
+    std::string From, Unjudged;
+    const tool_verdict V = savedump_Walk(pFile, Bytes, Given, Judged, Layers, From, Unjudged);
     if (!V.bAccepted)
     {
         std::printf("%s: the game's reader refuses it: %s\n", pFile, V.Reason.c_str());
@@ -595,11 +583,20 @@ int save_Check(int argc, char** argv)
             std::printf("%s: %s\n", pFile, savedump_ComesBackIn(Judged, true).c_str());
         return 1;
     }
-    std::printf("%s: the game's reader accepts it (%d layers%s)\n", pFile, int(Layers), From.c_str());
+    // The game judges a save in the level it comes back in: without the data
+    // folder that holds it, what the reader took is no verdict.
+    if (Unjudged.empty() && s_SaveDumpRoot.empty())
+        Unjudged = "its layout, block and stream (" + std::to_string(Layers) + " layers" + From +
+                   ") are read, but the game judges a save in the level it comes back in and there is no data "
+                   "folder (--data DIR)";
+    if (!Unjudged.empty())
+        std::printf("%s: the game's reader cannot judge it here: %s\n", pFile, Unjudged.c_str());
+    else
+        std::printf("%s: the game's reader accepts it (%d layers%s)\n", pFile, int(Layers), From.c_str());
     std::printf("%s: %s\n", pFile, savedump_ComesBackIn(Judged, false).c_str());
     for (const std::string& W : V.Warnings)
         std::printf("%s: the game's reader warns: %s\n", pFile, W.c_str());
-    return 0;
+    return Unjudged.empty() ? 0 : TOOL_EXIT_NOT_JUDGED;
 }
 
 tool_command s_SaveDump("save", "dump", "[--json] [--layers N] [--data DIR] FILE.dumkin",
@@ -612,6 +609,7 @@ tool_command s_SaveCheck("save", "check", "[--layers N] [--data DIR] FILE.dumkin
                          "prints the game's verdict on a save game as Continue and Load judge it: its file layout, "
                          "the level it comes back in (the record beside it, else its chapter's), its save block "
                          "and the whole stream as a restore walks it in that level of the data folder DIR (N is "
-                         "the level's layer count)",
+                         "the level's layer count); without a data folder, or when the stream holds together with "
+                         "several layer counts, it says it cannot judge the save and exits 3",
                          save_Check);
 } // namespace

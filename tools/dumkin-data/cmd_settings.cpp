@@ -4,13 +4,16 @@
 // values as the game takes them; both run the game's own readers, with the
 // size check of its loaders (they read at most one byte more than belongs).
 // The performance values are bounded by the scalability database the game
-// reads from the folder it starts in: the DATABASE named, else
-// "ScalabilityDatabase.txt" in the current folder, else none (every user
-// value then has no range and is refused). The display size is checked
-// without the display's largest mode, which only the running game knows.
+// reads from its data folder: the DATABASE named, else
+// "ScalabilityDatabase.txt" in the current folder, else the one of the game's
+// data folder (tool_GameDataRoot); without one the performance file is not
+// judged (TOOL_EXIT_NOT_JUDGED). The display size is checked without the
+// display's largest mode, which only the running game knows.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Apps/Tolvane/Settings/Settings.h"
@@ -32,19 +35,34 @@ enum settingscmd_kind
     SETTINGSCMD_PERFORMANCE,
 };
 
+// The files' names, in the order of the kinds (the game's settings folder).
+const char* const s_SettingsNames[] = {"AudioSettings.bin", "CameraSettings.bin", "DisplaySettings.bin",
+                                       "PerformanceSettings2.bin", nullptr};
+tool_game_file s_SettingsFiles("settings", s_SettingsNames);
+
 settingscmd_kind settingscmd_Kind(const char* pPath)
 {
     const char* pSlash = std::strrchr(pPath, '/');
     const char* pName = pSlash ? pSlash + 1 : pPath;
-    if (q_stricmp(pName, "AudioSettings.bin") == 0)
-        return SETTINGSCMD_AUDIO;
-    if (q_stricmp(pName, "CameraSettings.bin") == 0)
-        return SETTINGSCMD_CAMERA;
-    if (q_stricmp(pName, "DisplaySettings.bin") == 0)
-        return SETTINGSCMD_DISPLAY;
-    if (q_stricmp(pName, "PerformanceSettings2.bin") == 0)
-        return SETTINGSCMD_PERFORMANCE;
+    for (s32 i = 0; s_SettingsNames[i]; i++)
+        if (q_stricmp(pName, s_SettingsNames[i]) == 0)
+            return static_cast<settingscmd_kind>(SETTINGSCMD_AUDIO + i);
     return SETTINGSCMD_NONE;
+}
+
+// The scalability database the performance values are bounded by: the one
+// given, else the current folder's, else the game's data folder's; "" none.
+std::string settingscmd_Database(const char* pGiven)
+{
+    if (pGiven)
+        return pGiven;
+    std::error_code Ec;
+    const char* const pName = "ScalabilityDatabase.txt";
+    if (std::filesystem::is_regular_file(pName, Ec))
+        return pName;
+    const std::string Root = tool_GameDataRoot(nullptr);
+    const std::filesystem::path InRoot = std::filesystem::path(Root) / pName;
+    return !Root.empty() && std::filesystem::is_regular_file(InRoot, Ec) ? InRoot.string() : std::string();
 }
 
 // What the game took from a file.
@@ -81,13 +99,13 @@ tool_verdict settingscmd_Verdict(settingscmd_kind Kind, const char* pPath, const
     });
 }
 
-// "FILE [DATABASE]": the file's kind and the database, or bad usage.
-bool settingscmd_Args(int argc, char** argv, const char*& pFile, const char*& pDatabase, settingscmd_kind& Kind)
+// "FILE [DATABASE]": the file's kind and the database ("" none), or bad usage.
+bool settingscmd_Args(int argc, char** argv, const char*& pFile, std::string& Database, settingscmd_kind& Kind)
 {
     if (argc < 1 || argc > 2 || argv[0][0] == '-')
         return false;
     pFile = argv[0];
-    pDatabase = argc == 2 ? argv[1] : "ScalabilityDatabase.txt";
+    Database = settingscmd_Database(argc == 2 ? argv[1] : nullptr);
     Kind = settingscmd_Kind(pFile);
     if (Kind == SETTINGSCMD_NONE)
     {
@@ -100,17 +118,28 @@ bool settingscmd_Args(int argc, char** argv, const char*& pFile, const char*& pD
     return true;
 }
 
+// The line of a performance file judged without a database.
+const char SETTINGSCMD_NO_DATABASE[] =
+    "the game bounds its values by the scalability database of its data folder, and there is none here (give "
+    "DATABASE, or run in the data folder or with DUMKIN_DATA)";
+
 int settingscmd_Check(int argc, char** argv)
 {
-    const char *pFile, *pDatabase;
+    const char* pFile;
+    std::string Database;
     settingscmd_kind Kind;
-    if (!settingscmd_Args(argc, argv, pFile, pDatabase, Kind))
+    if (!settingscmd_Args(argc, argv, pFile, Database, Kind))
         return tool_Usage("settings", "check");
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("settings", pFile, Bytes))
         return 1;
+    if (Kind == SETTINGSCMD_PERFORMANCE && Database.empty())
+    {
+        std::printf("%s: the game's reader cannot judge it here: %s\n", pFile, SETTINGSCMD_NO_DATABASE);
+        return TOOL_EXIT_NOT_JUDGED;
+    }
     settingscmd_values Values;
-    const tool_verdict V = settingscmd_Verdict(Kind, pFile, Bytes, pDatabase, Values);
+    const tool_verdict V = settingscmd_Verdict(Kind, pFile, Bytes, Database.c_str(), Values);
     if (!V.bAccepted)
     {
         std::printf("%s: the game's reader refuses it: %s\n", pFile, V.Reason.c_str());
@@ -124,15 +153,22 @@ int settingscmd_Check(int argc, char** argv)
 
 int settingscmd_Dump(int argc, char** argv)
 {
-    const char *pFile, *pDatabase;
+    const char* pFile;
+    std::string Database;
     settingscmd_kind Kind;
-    if (!settingscmd_Args(argc, argv, pFile, pDatabase, Kind))
+    if (!settingscmd_Args(argc, argv, pFile, Database, Kind))
         return tool_Usage("settings", "dump");
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("settings", pFile, Bytes))
         return 1;
+    if (Kind == SETTINGSCMD_PERFORMANCE && Database.empty())
+    {
+        std::fprintf(stderr, "dumkin-data settings: %s: the game's reader cannot judge it here: %s\n", pFile,
+                     SETTINGSCMD_NO_DATABASE);
+        return TOOL_EXIT_NOT_JUDGED;
+    }
     settingscmd_values V;
-    if (!tool_DumpVerdict("settings", pFile, settingscmd_Verdict(Kind, pFile, Bytes, pDatabase, V), false))
+    if (!tool_DumpVerdict("settings", pFile, settingscmd_Verdict(Kind, pFile, Bytes, Database.c_str(), V), false))
         return 1;
     const eng_state& E = g_EngState;
     switch (Kind)
@@ -173,7 +209,8 @@ int settingscmd_Dump(int argc, char** argv)
 tool_command s_SettingsCheck("settings", "check", "FILE [DATABASE]",
                              "prints the game's verdict on a settings file, known by its name (AudioSettings.bin, "
                              "CameraSettings.bin, DisplaySettings.bin, PerformanceSettings2.bin; the performance "
-                             "values bounded by DATABASE, else ./ScalabilityDatabase.txt)",
+                             "values bounded by DATABASE, else ./ScalabilityDatabase.txt, else the game's data "
+                             "folder's: without one it cannot judge the file and exits 3)",
                              settingscmd_Check);
 tool_command s_SettingsDump("settings", "dump", "FILE [DATABASE]",
                             "lists the values the game takes from a settings file (as \"check\")", settingscmd_Dump);

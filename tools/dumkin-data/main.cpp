@@ -3,9 +3,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/SaveFile/SaveFile.h"
 #include "q_debug.h"
 #include "q_memory.h"
 #include "tool_command.h"
@@ -33,6 +37,20 @@ tool_command::tool_command(const char* Group, const char* Name, const char* Usag
         }
         pp = &(*pp)->pNext;
     }
+    *pp = this;
+}
+
+tool_game_file*& tool_GameFileList()
+{
+    static tool_game_file* s_pHead = nullptr;
+    return s_pHead;
+}
+
+tool_game_file::tool_game_file(const char* Group, const char* const* Names) : pGroup(Group), ppNames(Names), pNext(nullptr)
+{
+    tool_game_file** pp = &tool_GameFileList();
+    while (*pp)
+        pp = &(*pp)->pNext;
     *pp = this;
 }
 
@@ -66,10 +84,17 @@ static bool tool_TakeVerbose(int& argc, char** argv)
     return bVerbose;
 }
 
+// The exit statuses, as every usage text gives them.
+static const char s_ToolExitStatus[] =
+    "exit status: 0 done (a check: the game's reader accepts the file), 1 the work failed (a check: the game's\n"
+    "reader refuses the file), 2 bad usage, 3 a check that cannot judge the file here (what the game judges it\n"
+    "against, such as its data folder, is not at hand)\n";
+
 static void PrintHelp(FILE* f, const char* Group)
 {
     std::fprintf(f, "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
-                    "  -v  also print the engine's own log lines\n\n");
+                    "  -v  also print the engine's own log lines\n%s\n",
+                 s_ToolExitStatus);
     for (tool_command* p = tool_CommandList(); p; p = p->pNext)
         if (!Group || !std::strcmp(p->pGroup, Group))
             std::fprintf(f, "  %s %s %s\n      %s\n", p->pGroup, p->pName, p->pUsage, p->pHelp);
@@ -111,21 +136,28 @@ static std::vector<std::string> tool_GroupLines(const char* pOnlyWith)
 // The short usage: the forms of a command line and the groups.
 static void PrintGroups(FILE* f)
 {
-    std::fprintf(f, "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
-                    "       dumkin-data check FILE   (the group found from the file's name or first bytes)\n"
-                    "  -v  also print the engine's own log lines\n\n"
-                    "groups and their commands (`dumkin-data GROUP` explains a group's, `dumkin-data help` all):\n");
+    std::fprintf(f,
+                 "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
+                 "       dumkin-data check FILE   (the group found from the file's name or first bytes)\n"
+                 "  -v  also print the engine's own log lines\n%s\n"
+                 "groups and their commands (`dumkin-data GROUP` explains a group's, `dumkin-data help` all):\n",
+                 s_ToolExitStatus);
     for (const std::string& Line : tool_GroupLines(nullptr))
         std::fprintf(f, "  %s\n", Line.c_str());
 }
 
 namespace
 {
-// What a group-less "check FILE" runs: the group and the argument it takes.
+// What a group-less "check FILE" runs: the group and the argument it takes,
+// with a line saying why when the argument is another file than FILE; or,
+// for a file no reader of the game reads, the verdict itself.
 struct tool_found
 {
     const char* pGroup = nullptr;
     std::string Argument;
+    std::string Why;     // on stderr: why Argument is checked for FILE
+    std::string Verdict; // without a group: the verdict on stdout
+    int Status = 0;      // and its exit status
 };
 
 std::string tool_Lower(std::string Text)
@@ -135,9 +167,84 @@ std::string tool_Lower(std::string Text)
     return Text;
 }
 
-// The group of a file from its extension; where an extension serves several
-// formats (".bin", ".txt") or none is known, from its first bytes. The file
-// is only looked at here: the group's check runs the game's reader on it.
+// Whether a lower-case name matches a pattern of the game's file names in any
+// letter case ('*' any run of characters).
+bool tool_NameMatches(const char* pPattern, const char* pName)
+{
+    if (*pPattern == '*')
+        return tool_NameMatches(pPattern + 1, pName) || (*pName && tool_NameMatches(pPattern, pName + 1));
+    if (!*pPattern)
+        return !*pName;
+    return std::tolower(static_cast<unsigned char>(*pPattern)) == static_cast<unsigned char>(*pName) &&
+           tool_NameMatches(pPattern + 1, pName + 1);
+}
+
+// The group whose check reads a file of that lower-case name that the game
+// writes in the user's folders (settings, control map); null for none.
+const char* tool_GameFileGroup(const std::string& Name)
+{
+    for (tool_game_file* p = tool_GameFileList(); p; p = p->pNext)
+        for (const char* const* pp = p->ppNames; *pp; pp++)
+            if (tool_NameMatches(*pp, Name.c_str()))
+                return p->pGroup;
+    return nullptr;
+}
+
+// The save whose level record ("<name>.level") Path is, as the game pairs
+// them in its save folder; "" when no save there has it.
+std::string tool_SaveOfRecord(const std::string& Path)
+{
+    namespace fs = std::filesystem;
+    const fs::path Record(Path);
+    const std::string Name = Record.filename().string();
+    std::error_code Ec;
+    const fs::path Folder = Record.has_parent_path() ? Record.parent_path() : fs::path(".");
+    for (fs::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+    {
+        const std::string Save = It->path().filename().string();
+        char Side[1100];
+        std::error_code TypeError;
+        if (!Save.empty() && Save[0] != '.' && savefile_FindExtension(Save.c_str()) >= 0 &&
+            savefile_SiblingName(Side, sizeof(Side), Save.c_str(), SAVE_SIDE_EXTENSION) && Name == Side &&
+            It->is_regular_file(TypeError))
+            return Record.has_parent_path() ? (Folder / Save).string() : Save;
+    }
+    return std::string();
+}
+
+// The files the game writes in its folders and never reads: the verdict line
+// (after "FILE: "); "" for any other file.
+std::string tool_NeverRead(const std::string& Path, const std::string& Name)
+{
+    if (Name == tool_Lower(ENG_INSTANCE_LOCK_NAME))
+        return "the game's instance lock, which it only locks: the game reads none of it";
+    // A temporary of a whole-file write (".<name>.tmp"): the game renames it
+    // over the file it replaces, or removes one that a stopped run left.
+    const size_t Tmp = Name.size() >= 4 ? Name.size() - 4 : std::string::npos;
+    if (Tmp != std::string::npos && Tmp > 1 && !Name.compare(Tmp, 4, ".tmp"))
+    {
+        const std::string Inner = Name.substr(Name[0] == '.' ? 1 : 0, Tmp - (Name[0] == '.' ? 1 : 0));
+        const size_t Dot = Inner.find_last_of('.');
+        const std::string Ext = Dot == std::string::npos ? "" : Inner.substr(Dot);
+        if (tool_GameFileGroup(Inner) || Ext == ".dumkin" || Ext == ".qbmp" || Ext == SAVE_SIDE_EXTENSION)
+        {
+            const std::string Shown = Path.substr(Path.size() - Name.size() + (Name[0] == '.' ? 1 : 0), Inner.size());
+            return "a temporary the game writes while it replaces \"" + Shown +
+                   "\": the game reads none of it, and removes one that a stopped run left";
+        }
+    }
+    // The developer logs of the settings folder's "logs".
+    const std::filesystem::path Folder = std::filesystem::path(Path).parent_path().filename();
+    if (tool_Lower(Folder.string()) == "logs" &&
+        (Name == "collmesh.txt" || (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
+        return "a log the game writes behind its developer switch: the game reads none of it";
+    return std::string();
+}
+
+// The group of a file: a file the game writes in the user's folders by its
+// name; else from its extension; where an extension serves several formats
+// (".bin", ".txt") or none is known, from its first bytes. The file is only
+// looked at here: the group's check runs the game's reader on it.
 tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
 {
     const size_t Slash = Path.find_last_of('/');
@@ -146,10 +253,24 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
     const std::string Ext = Dot == std::string::npos ? "" : Name.substr(Dot + 1);
     tool_found F;
     F.Argument = Path;
-    // The cache folder's draw-state list, by its name.
-    if (Name == "drawstates.bin")
+    if ((F.pGroup = tool_GameFileGroup(Name)))
+        return F;
+    F.Verdict = tool_NeverRead(Path, Name);
+    if (!F.Verdict.empty())
+        return F;
+    // A save's level record is read only with its save, when the save is loaded.
+    if ("." + Ext == SAVE_SIDE_EXTENSION)
     {
-        F.pGroup = "drawstates";
+        F.Argument = tool_SaveOfRecord(Path);
+        if (F.Argument.empty())
+        {
+            F.Verdict = "the game's reader refuses it: no save beside it has it as its level record (the game "
+                        "removes such a record when it lists the saves)";
+            F.Status = 1;
+            return F;
+        }
+        F.pGroup = "save";
+        F.Why = "the level record of '" + F.Argument + "', read with it";
         return F;
     }
     static const struct
@@ -176,9 +297,7 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
         F.Argument = Path.substr(0, Path.size() - Ext.size() - 1);
         return F;
     }
-    if (Ext == "bin" && Name.compare(0, 18, "wemblecontrolsetup") == 0)
-        F.pGroup = "controls";
-    else if (Name == "credits.bin")
+    if (Name == "credits.bin")
         F.pGroup = "credits";
     else if (Head.size() >= 4 && (!Head.compare(0, 4, "\x9a\x02\0\0", 4) || !Head.compare(0, 4, "\0\0\x02\x9a", 4)))
         F.pGroup = "fields"; // the field files' 666, in either byte order
@@ -210,13 +329,25 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
     }
     return F;
 }
-
 // "dumkin-data check FILE": the group's check, found from the file.
+const char TOOL_CHECK_USAGE[] =
+    "usage: dumkin-data check FILE\n"
+    "  prints the game's verdict on FILE, as \"dumkin-data GROUP check FILE\" does, with the group found from\n"
+    "  the file: a file the game writes in the user's folders by its name in any letter case (the settings\n"
+    "  files, the control map, a save, its thumbnail and its level record, which is checked with its save),\n"
+    "  else by its extension, else by its first bytes; a file the game writes and never reads (its lock, a\n"
+    "  temporary, a developer log) is named as such (exit 0). A file neither tells is bad usage (exit 2).\n";
+
 int tool_CheckAny(int argc, char** argv, bool bVerbose)
 {
+    if (argc == 3 && (!std::strcmp(argv[2], "--help") || !std::strcmp(argv[2], "-h")))
+    {
+        std::printf("%s%s", TOOL_CHECK_USAGE, s_ToolExitStatus);
+        return 0;
+    }
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: dumkin-data check FILE\n");
+        std::fprintf(stderr, "%s", TOOL_CHECK_USAGE);
         return 2;
     }
     const std::string Path = argv[2];
@@ -244,6 +375,11 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     }
     std::fclose(In);
     const tool_found F = tool_FindGroup(Path, Head);
+    if (!F.Verdict.empty())
+    {
+        std::printf("%s: %s\n", Path.c_str(), F.Verdict.c_str());
+        return F.Status;
+    }
     tool_command* pCheck = nullptr;
     for (tool_command* p = tool_CommandList(); p && F.pGroup; p = p->pNext)
         if (!std::strcmp(p->pGroup, F.pGroup) && !std::strcmp(p->pName, "check"))
@@ -259,8 +395,10 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
                      Path.c_str(), Groups.c_str());
         return 2;
     }
-    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check)\n", Path.c_str(),
-                 F.pGroup, F.pGroup);
+    if (!F.Why.empty())
+        std::fprintf(stderr, "dumkin-data check: '%s' is %s\n", Path.c_str(), F.Why.c_str());
+    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check)\n",
+                 (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup);
     std::string Argument = F.Argument;
     char* Args[] = {&Argument[0], nullptr};
     q_Init();
@@ -297,6 +435,11 @@ int main(int argc, char** argv)
     {
         PrintHelp(stderr, argv[1]);
         return 2;
+    }
+    if (!std::strcmp(argv[2], "--help") || !std::strcmp(argv[2], "-h") || !std::strcmp(argv[2], "help"))
+    {
+        PrintHelp(stdout, argv[1]);
+        return 0;
     }
     for (tool_command* p = tool_CommandList(); p; p = p->pNext)
     {

@@ -80,7 +80,8 @@ bool samplehud_Build(sample_context& C)
     };
     // Each level's loading card: its name ("IDS_LEVELNAME_<KEY>": the chapters'
     // keys, then the levels outside the chapters by their folder names in
-    // capitals) and its own hint ("IDS_LOAD_TIP_<KEY>"), English then French.
+    // capitals), English then French, and for a level outside the chapters its
+    // own hint ("IDS_LOAD_TIP_<KEY>"; a chapter's card shows the shared lines).
     // A hint names a key by the font's tag for its control ("<b>" use, "<a>"
     // jump), so a rebound key reads right.
     struct level_card
@@ -90,49 +91,18 @@ bool samplehud_Build(sample_context& C)
         const char* pTip[2];
     };
     static const level_card s_Cards[] = {
-        {"SLUMBERFIELD",
-         {"Slumberfield", "Slumberfield"},
-         {"A trapped chest opens to a picked lock: press <b> while each gadget shows green.",
-          "Un coffre piégé s'ouvre crocheté : appuyez sur <b> quand chaque mécanisme est au vert."}},
-        {"QUILLSTEAD",
-         {"Quillstead", "Quillstead"},
-         {"Lily pads cross the pond; apples hang on the tree by it.",
-          "Des nénuphars traversent l'étang ; des pommes pendent à l'arbre voisin."}},
-        {"SPITSUPPER",
-         {"Spit Supper", "Spit Supper"},
-         {"Lightning strikes the trolls' wet rocks: keep clear of them.",
-          "La foudre frappe les rochers mouillés des trolls : tenez-vous-en loin."}},
-        {"CRAGPIT",
-         {"Crag Pit", "Crag Pit"},
-         {"The troll key opens the door of the trolls' cave.", "La clé des trolls ouvre la porte de leur grotte."}},
-        {"UPCLIFF",
-         {"Upcliff", "Upcliff"},
-         {"Rocks fall down the pass: keep moving.", "Des rochers dévalent le col : ne vous arrêtez pas."}},
-        {"GLINTFALL",
-         {"Glintfall", "Glintfall"},
-         {"In the mine cart <b> starts the ride and <a> jumps out.",
-          "Dans le wagonnet, <b> lance la course et <a> vous en fait sauter."}},
-        {"GLOAMWALD",
-         {"Gloamwald", "Gloamwald"},
-         {"The forest's clearing lies ahead.", "La clairière de la forêt est devant vous."}},
-        {"CASKS",
-         {"Casks Adrift", "Tonneaux à la dérive"},
-         {"The river carries its casks downstream.", "La rivière emporte ses tonneaux au fil de l'eau."}},
-        {"FENNPORT",
-         {"Fenn Port", "Fenn Port"},
-         {"Plates open the harbour's doors; press <b> at the block puzzle's switch.",
-          "Les dalles ouvrent les portes du port ; appuyez sur <b> devant l'interrupteur des blocs."}},
-        {"VARNOX",
-         {"Varnox", "Varnox"},
-         {"The dragon's gold slide lies beyond its page.", "La glissade dorée du dragon suit sa page."}},
-        {"CINDERCRG",
-         {"Cinder Crag", "Cinder Crag"},
-         {"The valve boards lead the water to the forge; press <b> at the dwarf to talk.",
-          "Les vannes mènent l'eau à la forge ; appuyez sur <b> devant le nain pour lui parler."}},
-        {"STORMBREAK",
-         {"Storm Break", "Storm Break"},
-         {"Down a catapult's goblin, then press <b> at the lever behind him.",
-          "Abattez le gobelin d'une catapulte, puis appuyez sur <b> devant le levier derrière lui."}},
+        {"SLUMBERFIELD", {"Slumberfield", "Slumberfield"}, {}},
+        {"QUILLSTEAD", {"Quillstead", "Quillstead"}, {}},
+        {"SPITSUPPER", {"Spit Supper", "Spit Supper"}, {}},
+        {"CRAGPIT", {"Crag Pit", "Crag Pit"}, {}},
+        {"UPCLIFF", {"Upcliff", "Upcliff"}, {}},
+        {"GLINTFALL", {"Glintfall", "Glintfall"}, {}},
+        {"GLOAMWALD", {"Gloamwald", "Gloamwald"}, {}},
+        {"CASKS", {"Casks Adrift", "Tonneaux à la dérive"}, {}},
+        {"FENNPORT", {"Fenn Port", "Fenn Port"}, {}},
+        {"VARNOX", {"Varnox", "Varnox"}, {}},
+        {"CINDERCRG", {"Cinder Crag", "Cinder Crag"}, {}},
+        {"STORMBREAK", {"Storm Break", "Storm Break"}, {}},
         {"HAMLET",
          {"The Hamlet", "Le Hameau"},
          {"The tower's ladder: forward climbs, <b> held slides down.",
@@ -183,7 +153,8 @@ bool samplehud_Build(sample_context& C)
         for (const level_card& Card : s_Cards)
         {
             Ui.push_back({std::string("IDS_LEVELNAME_") + Card.pKey, samplehud_U16(Card.pName[Lang]), {}});
-            Ui.push_back({std::string("IDS_LOAD_TIP_") + Card.pKey, samplehud_U16(Card.pTip[Lang]), {}});
+            if (Card.pTip[Lang])
+                Ui.push_back({std::string("IDS_LOAD_TIP_") + Card.pKey, samplehud_U16(Card.pTip[Lang]), {}});
         }
         if (!sample_PartAddStrings(C.Root / "common" / "strings" / L.pCode / "ui_strings.bin", Ui))
             return false;

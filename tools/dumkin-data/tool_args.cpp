@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "q_plus.h"
 #include "tool_command.h"
 #include "tool_log.h"
 
@@ -111,4 +115,21 @@ int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn
     for (const std::string& W : V.Warnings)
         std::printf("%s: the game's reader warns: %s\n", argv[0], W.c_str());
     return 0;
+}
+
+std::string tool_GameDataRoot(const char* pGiven)
+{
+    namespace fs = std::filesystem;
+    std::error_code Ec;
+    if (pGiven)
+        return fs::absolute(pGiven, Ec).lexically_normal().string();
+    const fs::path Current = fs::current_path(Ec);
+    for (fs::directory_iterator It(Ec ? fs::path(".") : Current, Ec), End; !Ec && It != End; It.increment(Ec))
+    {
+        std::error_code TypeError;
+        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
+            return Current.string();
+    }
+    const char* pEnv = std::getenv("DUMKIN_DATA");
+    return pEnv && pEnv[0] ? fs::absolute(pEnv, Ec).lexically_normal().string() : std::string();
 }

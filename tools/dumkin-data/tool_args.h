@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,3 +47,8 @@ bool tool_DumpVerdict(const char* pGroup, const char* pPath, const tool_verdict&
 // reader accepts it", each warning, or "PATH: the game's reader refuses it:
 // REASON"); exit status 0 or 1.
 int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn Verdict);
+
+// The game's data folder a check judges against: the one given, else the one
+// the game would play (the current folder when it holds "common", else
+// DUMKIN_DATA); "" when there is none.
+std::string tool_GameDataRoot(const char* pGiven);

@@ -3,8 +3,13 @@
 #pragma once
 
 // Arguments after the group and command words; returns the exit status
-// (0 success, 1 failure of the work, 2 bad usage).
+// (0 success, 1 failure of the work, 2 bad usage, TOOL_EXIT_NOT_JUDGED).
 typedef int (*tool_command_fn)(int argc, char** argv);
+
+// A check that read what it could of a file but cannot give the game's
+// verdict: what the game judges the file against (its data folder, the
+// level a save comes back in, the scalability database) is not at hand.
+constexpr int TOOL_EXIT_NOT_JUDGED = 3;
 
 struct tool_command
 {
@@ -25,3 +30,19 @@ tool_command*& tool_CommandList();
 // Prints "usage: dumkin-data GROUP NAME USAGE" for the command to stderr and
 // returns 2.
 int tool_Usage(const char* Group, const char* Name);
+
+// The files the game writes in the user's folders that a group's check reads,
+// by their names (any letter case; a '*' stands for any run of characters):
+// "dumkin-data check FILE" sends such a file to that group. Each group
+// registers its names from its own file with a static record.
+struct tool_game_file
+{
+    const char* pGroup;
+    const char* const* ppNames; // ends with a null
+    tool_game_file* pNext;
+
+    tool_game_file(const char* Group, const char* const* Names);
+};
+
+// Head of the registered names (a function-local static, as the commands').
+tool_game_file*& tool_GameFileList();

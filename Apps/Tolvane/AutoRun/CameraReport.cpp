@@ -1,6 +1,7 @@
 // The camera report of automated runs: per level frame, the eye's distance
-// from the player's box and whether his head is in the picture, measured on
-// the view the frame was drawn with.
+// from the player's box, whether his head is in the picture and whether the
+// eye stands over his head, measured on the view the frame was drawn with;
+// over the run, the largest step the eye took beyond his own.
 #include "Apps/Tolvane/AutoRun/CameraReport.h"
 
 #include <cstdio>
@@ -17,6 +18,14 @@
 namespace
 {
 constexpr s32 CAMREPORT_HEAD_POINTS = 8;
+// The eye's own steps (its move in a frame less his) count once the chase
+// camera has run this many frames in one steering scheme and he has turned
+// no more than CAMREPORT_STEADY_TURN (radians) a frame for as many: till
+// then the camera object is still easing to the goal a mode change, the
+// other scheme's chase or his turn (the keys' chase camera turns with him)
+// gave it.
+constexpr s32 CAMREPORT_SETTLED_FRAMES = 15;
+constexpr f32 CAMREPORT_STEADY_TURN = 0.01f;
 
 struct camreport_state
 {
@@ -26,9 +35,19 @@ struct camreport_state
     s32 TooNear = 0;      // frames with the eye near enough to fade him (see-through, filling the picture)
     s32 HeadOut = 0;      // frames with the head out of the picture
     s32 NpcBetween = 0;   // frames with a character between the eye and the player
-    s32 FirstInside = -1, FirstTooNear = -1, FirstHeadOut = -1;
+    s32 OverHead = 0;     // chase and locked-on frames with the eye over his head
+    s32 FirstInside = -1, FirstTooNear = -1, FirstHeadOut = -1, FirstOverHead = -1;
     f32 LeastGap = 1e9f;
     s32 LeastGapFrame = -1;
+    // The largest step of the chase camera's eye from one frame to the next
+    // beyond his own, and the last frame's eye, feet, facing and mode.
+    f32 OwnStep = 0.0f;
+    s32 OwnStepFrame = -1;
+    bool bHaveLast = false;
+    vector3 LastEye, LastFeet;
+    f32 LastYaw = 0.0f;
+    s32 LastMode = CAMERA_MODE_NONE, FramesInMode = 0, FramesUnturned = 0;
+    qbool bLastKeys = FALSE;
 };
 camreport_state s_CamReport;
 
@@ -118,6 +137,8 @@ camreport_frame camreport_Measure(const view& View, const object& Player, const 
     const bbox& Box = Player.GetBBox();
     const vector3 Feet((Box.Min.x + Box.Max.x) * 0.5f, Box.Min.y, (Box.Min.z + Box.Max.z) * 0.5f);
     F.bTooNear = camera_PlayerNearness(View.GetPosition(), Feet, Box) < 1.0f;
+    const vector3 Up = View.GetPosition() - camera_PlayerFocus(Feet, Box);
+    F.bOverHead = Up.y > 0.0f && q_sqrt(Up.x * Up.x + Up.z * Up.z) < Up.y * q_tan(CAMREPORT_OVERHEAD_ANGLE);
     s32 L = 0, T = 0, R = 0, B = 0;
     View.GetViewport(&L, &T, &R, &B);
     f32 Highest = -1e30f;
@@ -145,7 +166,7 @@ bool camreport_Open(const char* pPath)
     if (!s_CamReport.pFile)
         return false;
     fprintf(s_CamReport.pFile, "# frame mode state eye_x eye_y eye_z gap head_x head_y inside head_shown player_x player_y player_z "
-                                     "yaw desired_x desired_y desired_z lookat_x lookat_y lookat_z npc_between too_near\n");
+                                     "yaw desired_x desired_y desired_z lookat_x lookat_y lookat_z npc_between too_near over_head\n");
     return true;
 }
 
@@ -167,17 +188,37 @@ void camreport_OnLevelFrame(s32 Frame)
         const vector3& D = g_CameraMgr.m_Desired;
         const vector3& A = g_CameraMgr.m_LookAt;
         fprintf(s_CamReport.pFile,
-                "%d %d %s %.1f %.1f %.1f %.1f %.0f %.0f %d %d %.1f %.1f %.1f %.3f %.1f %.1f %.1f %.1f %.1f %.1f %d %d\n",
+                "%d %d %s %.1f %.1f %.1f %.1f %.0f %.0f %d %d %.1f %.1f %.1f %.3f %.1f %.1f %.1f %.1f %.1f %.1f %d %d %d\n",
                 Frame, Mode, wemble::GetStateName(pW->m_CurrentState), E.x, E.y, E.z, F.Gap, F.HeadX, F.HeadY,
                 F.bInside ? 1 : 0, F.bHeadShown ? 1 : 0, P.x, P.y, P.z, pW->GetRotation().Yaw, D.x, D.y, D.z, A.x,
-                A.y, A.z, bNpc ? 1 : 0, F.bTooNear ? 1 : 0);
+                A.y, A.z, bNpc ? 1 : 0, F.bTooNear ? 1 : 0, F.bOverHead ? 1 : 0);
         fflush(s_CamReport.pFile);
     }
+    camreport_state& S = s_CamReport;
+    // The chase camera's own step, beyond his (all of it while he stands):
+    // a swing or a lift no mode change, turn of his or shake asked for.
+    const vector3& Eye = View.GetPosition();
+    const f32 Yaw = pW->GetRotation().Yaw;
+    const qbool bKeys = g_CameraMgr.m_Player.bPCSteering;
+    S.FramesInMode = Mode == S.LastMode && bKeys == S.bLastKeys ? S.FramesInMode + 1 : 0;
+    S.FramesUnturned = q_abs(camera_WrapPi(Yaw - S.LastYaw)) < CAMREPORT_STEADY_TURN ? S.FramesUnturned + 1 : 0;
+    const f32 Own = ((Eye - S.LastEye) - (pW->GetPosition() - S.LastFeet)).Length();
+    if (S.bHaveLast && Mode == CAMERA_MODE_CHASE && S.FramesInMode >= CAMREPORT_SETTLED_FRAMES &&
+        S.FramesUnturned >= CAMREPORT_SETTLED_FRAMES && g_CameraMgr.m_ShakeTime < 0.0f && Own > S.OwnStep)
+    {
+        S.OwnStep = Own;
+        S.OwnStepFrame = Frame;
+    }
+    S.bHaveLast = true;
+    S.LastEye = Eye;
+    S.LastFeet = pW->GetPosition();
+    S.LastYaw = Yaw;
+    S.LastMode = Mode;
+    S.bLastKeys = bKeys;
     // The first-person look puts the eye in the head on purpose; a cinema's
     // shots frame what they show, not the player.
     if (Mode == CAMERA_MODE_FIRST_PERSON || Mode == CAMERA_MODE_PATH_SHOT || Mode == CAMERA_MODE_EXPLICIT_SHOT)
         return;
-    camreport_state& S = s_CamReport;
     S.Frames++;
     if (F.bInside && S.Inside++ == 0)
         S.FirstInside = Frame;
@@ -187,6 +228,9 @@ void camreport_OnLevelFrame(s32 Frame)
         S.FirstHeadOut = Frame;
     if (bNpc)
         S.NpcBetween++;
+    // The death camera looks down on him from over his head by design.
+    if (F.bOverHead && (Mode == CAMERA_MODE_CHASE || Mode == CAMERA_MODE_TARGET) && S.OverHead++ == 0)
+        S.FirstOverHead = Frame;
     if (F.Gap < S.LeastGap)
     {
         S.LeastGap = F.Gap;
@@ -199,10 +243,10 @@ void camreport_PrintSummary()
     const camreport_state& S = s_CamReport;
     if (S.Frames > 0)
         printf("dumkin: camera over %d frames: eye in the body %d (first frame %d), too near (see-through) %d "
-               "(first frame %d), head out of the picture %d (first frame %d), nearest %.1f at frame %d, "
-               "a character between %d\n",
-               S.Frames, S.Inside, S.FirstInside, S.TooNear, S.FirstTooNear, S.HeadOut, S.FirstHeadOut, S.LeastGap,
-               S.LeastGapFrame, S.NpcBetween);
+               "(first frame %d), head out of the picture %d (first frame %d), over his head %d (first frame %d), "
+               "nearest %.1f at frame %d, largest step of its own %.1f at frame %d, a character between %d\n",
+               S.Frames, S.Inside, S.FirstInside, S.TooNear, S.FirstTooNear, S.HeadOut, S.FirstHeadOut, S.OverHead,
+               S.FirstOverHead, S.LeastGap, S.LeastGapFrame, S.OwnStep, S.OwnStepFrame, S.NpcBetween);
     if (s_CamReport.pFile)
     {
         fclose(s_CamReport.pFile);

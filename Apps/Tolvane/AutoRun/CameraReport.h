@@ -1,5 +1,7 @@
 // How the camera showed the player in an automated run, frame by frame:
-// whether the eye kept out of his body and his head stayed in the picture.
+// whether the eye kept out of his body and his head stayed in the picture,
+// whether it looked down on him from over his head, and how far it jumped
+// beyond his own step.
 // "/camera FILE" writes one line per level frame; the run's figures end with
 // a summary. Main thread only.
 #pragma once
@@ -10,6 +12,11 @@ class view;
 class object;
 struct vector3;
 
+// An eye within this angle (radians, 20 degrees) of straight above his
+// focus stands over his head: the picture shows his head and the floor
+// round his feet, little of what he faces.
+constexpr f32 CAMREPORT_OVERHEAD_ANGLE = 0.34906585f;
+
 // One frame's look at the player through a view.
 struct camreport_frame
 {
@@ -18,6 +25,7 @@ struct camreport_frame
     bool bInside = false;   // the eye is nearer the box than the near clip
     bool bTooNear = false;  // near enough to fade him (camera_PlayerNearness below 1)
     bool bHeadShown = true; // every head point projects inside the viewport, in front of the eye
+    bool bOverHead = false; // the eye stands over his head, within CAMREPORT_OVERHEAD_ANGLE of straight above his focus
     f32 HeadX = 0.0f, HeadY = 0.0f; // the highest head point on screen, pixels
 };
 

@@ -187,7 +187,10 @@ void eng_InitDevice(HWND hParent, s32 Width, s32 Height, s32 bStartBase);
 // Closes the device and windows and ends the process with the given status.
 [[noreturn]] void eng_Kill(s32 ExitStatus = 0);
 s32 eng_Exit();
-// The single-instance lock; false when another running copy holds it.
+// The single-instance lock; false when another running copy holds it. Its
+// file, in the user's runtime folder or else the settings folder, is only
+// locked: nothing is written to it or read from it.
+#define ENG_INSTANCE_LOCK_NAME "The Dumkin.lock"
 bool eng_AcquireInstanceLock();
 void eng_ReleaseInstanceLock();
 

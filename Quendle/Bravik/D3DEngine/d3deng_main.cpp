@@ -210,10 +210,10 @@ bool eng_AcquireInstanceLock()
     const char* pRuntime = getenv("XDG_RUNTIME_DIR");
     if (pRuntime && pRuntime[0] == '/')
     {
-        q_sprintf(Path, sizeof(Path), "%s/The Dumkin.lock", pRuntime);
+        q_sprintf(Path, sizeof(Path), "%s/%s", pRuntime, ENG_INSTANCE_LOCK_NAME);
         Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
-    if (Fd < 0 && eng_GetSettingsPath("The Dumkin.lock", Path, sizeof(Path)))
+    if (Fd < 0 && eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Path, sizeof(Path)))
         Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (Fd < 0)
     {

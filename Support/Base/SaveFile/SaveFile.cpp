@@ -130,26 +130,26 @@ bool savefile_SiblingName(char* pBuf, s32 BufSize, const char* pSaveName, const 
     return n > 0 && n < BufSize;
 }
 
-bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWhere, save_file_head* pOut)
+bool savefile_ParseHead(const u8* pData, s64 Have, const char* pWhere, save_file_head* pOut)
 {
     if (!pWhere)
         pWhere = "(memory)";
-    if (!pData || Have < 0 || FileSize < Have)
+    if (!pData || Have < 0)
         return false;
     qreader R(pData, static_cast<size_t>(Have));
     const u32 Length = R.ReadU32();
     if (R.Failed())
     {
-        q_DebugMsg("LoadSaveMgr: %s: file too short for the name length (%lld bytes)\n", pWhere,
-                   static_cast<long long>(FileSize));
+        q_DebugMsg("LoadSaveMgr: %s: too short for the name length (%lld bytes read)\n", pWhere,
+                   static_cast<long long>(Have));
         return false;
     }
     // The stored length decides how far the header lies: never trust it past
-    // the bytes the file has.
+    // the bytes there are.
     if (Length > static_cast<u32>(SAVE_MAX_STORED_NAME) || !R.Has(static_cast<size_t>(Length) + 1 + SAVE_HEADER_BYTES))
     {
-        q_DebugMsg("LoadSaveMgr: %s: display-name length %u does not fit the file (%lld bytes)\n", pWhere, Length,
-                   static_cast<long long>(FileSize));
+        q_DebugMsg("LoadSaveMgr: %s: display-name length %u does not fit the %lld bytes read\n", pWhere, Length,
+                   static_cast<long long>(Have));
         return false;
     }
     const char* pName = reinterpret_cast<const char*>(R.Here());
@@ -178,13 +178,9 @@ bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWh
     if (R.Failed())
         return false; // cannot happen: Has() above covered the header
     Head.BlockOffset = static_cast<s32>(R.Offset());
-    if (H.BlockSize < 0 || static_cast<s64>(Head.BlockOffset) + H.BlockSize > FileSize)
-    {
-        q_DebugMsg("LoadSaveMgr: %s: block of %d bytes runs past the end of the file (%lld bytes)\n", pWhere,
-                   H.BlockSize, static_cast<long long>(FileSize));
-        return false;
-    }
-    Head.pBlock = static_cast<s64>(Head.BlockOffset) + H.BlockSize <= Have ? pData + Head.BlockOffset : nullptr;
+    Head.pBlock = H.BlockSize >= 0 && static_cast<s64>(Head.BlockOffset) + H.BlockSize <= Have
+                      ? pData + Head.BlockOffset
+                      : nullptr;
     if (pOut)
         *pOut = Head;
     return true;
@@ -193,8 +189,14 @@ bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWh
 bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut)
 {
     save_file_head Head;
-    if (!savefile_ParseHead(pData, Size, Size, pWhere, &Head))
+    if (!savefile_ParseHead(pData, Size, pWhere, &Head))
         return false;
+    if (!Head.pBlock)
+    {
+        q_DebugMsg("LoadSaveMgr: %s: block of %d bytes runs past the end of the file (%lld bytes)\n",
+                   pWhere ? pWhere : "(memory)", Head.Header.BlockSize, static_cast<long long>(Size));
+        return false;
+    }
     if (pOut)
         *pOut = Head;
     return true;

@@ -77,11 +77,13 @@ s32 savefile_FindExtension(const char* pName);
 // name has no ".dumkin" or the result does not fit.
 bool savefile_SiblingName(char* pBuf, s32 BufSize, const char* pSaveName, const char* pExtension);
 
-// Reads the head of a save file from the first Have bytes of a file of
-// FileSize bytes. Every length is checked: the name must fit, end in its
-// zero byte, and the header's block must lie inside the file. pWhere names
-// the file in the one log line of a refusal.
-bool savefile_ParseHead(const u8* pData, s64 Have, s64 FileSize, const char* pWhere, save_file_head* pOut);
+// Reads the head of a save file (its display name and header) from its
+// first Have bytes: the name must fit, end in its zero byte and be followed
+// by the header within them. The block is not judged here (the folder's
+// listing reads only the head): pBlock points at it when it lies within the
+// Have bytes, else it is NULL. pWhere names the file in the one log line of a
+// refusal.
+bool savefile_ParseHead(const u8* pData, s64 Have, const char* pWhere, save_file_head* pOut);
 
 // Parses a whole save file image; the block must be all there.
 bool savefile_Parse(const u8* pData, s64 Size, const char* pWhere, save_file_head* pOut);

@@ -351,37 +351,74 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
     // A lifted eye keeps the whole distance: the tolerance that lets an eye
     // already there keep its place would leave a new one just inside it.
     const f32 Lead = GetPlayerLead() + CAMERA_KEEP_TOLERANCE;
+    // Turns round him go first to the side of him the eye is on now, so that
+    // from step to step it keeps the side it took; an eye far round to one
+    // side (he turned on the spot) turns only on that side before it looks
+    // down: its way to the other side would pass through him, and where a
+    // wall cuts the way round him it would wait there, in front of him.
+    qbool bOneSide = FALSE;
+    if (object* pCam = Lock(m_CameraGuid))
+    {
+        f32 PitchNow, YawNow;
+        camchase_PitchYaw(m_LookAt - pCam->GetPosition(), PitchNow, YawNow);
+        const f32 Off = camera_WrapPi(YawNow - Yaw0);
+        if (q_abs(Off) > 0.01f)
+            m_LiftSide = Off < 0.0f ? -1.0f : 1.0f;
+        bOneSide = q_abs(Off) > CAMERA_LIFT_ONE_SIDE ? TRUE : FALSE;
+    }
     vector3 Best = Blocked;
     f32 BestGap = (Blocked - Focus).LengthSquared();
-    // Up to the manual limit; when even that leaves the eye in him (a wall
-    // right at his back), on towards looking straight down at him. Where
-    // something over him (a lintel, a raised gate) cuts that short, the same
-    // rise is tried turned ever further round to either side of him, so the
-    // eye rises along the wall beside him instead. The farthest from him
-    // tried is kept when none is clear.
-    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
-    for (s32 Turn = 0; Turn < 2 * CAMERA_LIFT_TURNS; Turn++)
-    {
-        const f32 Side = (Turn & 1) ? 1.0f : -1.0f;
-        const f32 Yaw = Yaw0 + Side * static_cast<f32>((Turn + 1) / 2) * (CAMERA_PI / CAMERA_LIFT_TURNS);
-        for (s32 k = 1; k <= CAMERA_LIFT_STEPS + 2; k++)
+    // The eye at (Pitch, Yaw0 + Turn) and the lift's distance, cut where
+    // the walls stop it; true (in Eye) when that is clear of him, else the
+    // farthest from him so far is kept in Best.
+    vector3 Eye;
+    auto Try = [&](f32 Pitch, f32 Turn) {
+        const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw0 + Turn) * Distance;
+        camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
+        Eye = g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
+        if (IsClearOfPlayer(Eye, Lead))
+            return true;
+        const f32 Gap = (Eye - Focus).LengthSquared();
+        if (Gap > BestGap)
         {
-            const f32 Pitch = k <= CAMERA_LIFT_STEPS
-                                  ? Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS
-                                  : Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k - CAMERA_LIFT_STEPS) / 2.0f;
-            const vector3 Lifted = m_LookAt - camera_Dir(Pitch, Yaw) * Distance;
-            camchase_CylinderSetup(m_CameraGuid, m_LookAt, Lifted, r);
-            const vector3 Eye =
-                g_CollisionMgr.CheckCollisions() ? m_LookAt + (Lifted - m_LookAt) * camchase_HitTime() : Lifted;
-            if (IsClearOfPlayer(Eye, Lead))
-                return Eye;
-            const f32 Gap = (Eye - Focus).LengthSquared();
-            if (Gap > BestGap)
-            {
-                Best = Eye;
-                BestGap = Gap;
-            }
+            Best = Eye;
+            BestGap = Gap;
         }
+        return false;
+    };
+    // The turn of the n-th try round him: 0, then one step of
+    // pi / CAMERA_LIFT_TURNS to the eye's side, one to the other, two ...
+    auto TurnOf = [&](s32 n) {
+        return static_cast<f32>((n + 1) / 2) * ((n & 1) ? m_LiftSide : -m_LiftSide) * (CAMERA_PI / CAMERA_LIFT_TURNS);
+    };
+    const f32 Top = camchase_Max(Tu.ManualMaxPitch, Pitch0);
+    auto Rise = [&](s32 k) { return Pitch0 + (Top - Pitch0) * static_cast<f32>(k) / CAMERA_LIFT_STEPS; };
+    // Up to the manual limit straight on; where a wall at his back leaves
+    // even that in him, the eye turns round him along the wall (to his side,
+    // what he faces still in the picture), from the pitch asked for up to
+    // the manual limit, as far as beside him.
+    for (s32 k = 1; k <= CAMERA_LIFT_STEPS; k++)
+        if (Try(Rise(k), 0.0f))
+            return Eye;
+    const s32 Beside = 2 * (CAMERA_LIFT_TURNS / 2);
+    for (s32 n = 1; n <= Beside; n += bOneSide ? 2 : 1)
+        for (s32 k = 0; k <= CAMERA_LIFT_STEPS; k++)
+            if (Try(Rise(k), TurnOf(n)))
+                return Eye;
+    // Only where no such turn is clear (a corner, a narrow passage) does it
+    // look down on him more steeply, on towards straight down; where
+    // something over him (a lintel, a raised gate) cuts that short too, the
+    // rise is tried turned ever further round him, past his side. The
+    // farthest from him tried is kept when none is clear.
+    for (s32 n = 0; n < 2 * CAMERA_LIFT_TURNS; n++)
+    {
+        if (n > Beside)
+            for (s32 k = 0; k <= CAMERA_LIFT_STEPS; k++)
+                if (Try(Rise(k), TurnOf(n)))
+                    return Eye;
+        for (s32 k = 1; k <= 2; k++)
+            if (Try(Top + (CAMERA_LIFT_STEEPEST - Top) * static_cast<f32>(k) / 2.0f, TurnOf(n)))
+                return Eye;
     }
     return Best;
 }
@@ -466,19 +503,11 @@ void camera_mgr::PlaceDesiredAround(f32 Pitch, f32 Yaw)
     MoveDesiredPosition(m_LookAt - camera_Dir(Pitch, Yaw) * (m_LookAt - m_Desired).Length());
 }
 
-qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32& Swing, f32 Whole)
+qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32 Swing)
 {
     const f32 Distance = (m_LookAt - m_Desired).Length();
-    vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-    f32 Reach = TargetReach(N);
-    if (Swing != Whole && (Reach < CAMERA_TARGET_CLEAR || !IsClearOfCharacters(N)))
-    {
-        // A wall or a character stands in the way round: the whole turn at
-        // once, which the camera object eases the eye to along its own way.
-        Swing = Whole;
-        N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-        Reach = TargetReach(N);
-    }
+    const vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
+    const f32 Reach = TargetReach(N);
     const vector3 Eye = Reach < 1.0f ? m_LookAt + (N - m_LookAt) * camchase_Max(0.0f, Reach - 0.025f) : N;
     if (!IsClearOfPlayer(Eye, GetPlayerLead()))
         return FALSE;
@@ -497,44 +526,64 @@ void camera_mgr::SwingPastCharacters(f32 dt, qbool bSteered)
         return;
     f32 Pitch, Yaw;
     camchase_PitchYaw(V, Pitch, Yaw);
+    // The swing turns the eye at most CAMERA_TARGET_SWING_RATE a second
+    // (it jumped by whole 20-degree steps, a metre and more in a frame), and
+    // keeps to the side it took (where no turn to that side sees him, it
+    // waits): a character moving about him no longer whips it from one side
+    // to the other and back.
     const f32 Turn = CAMERA_TARGET_SWING_RATE * dt;
+    m_CharacterSideHold = camchase_Max(0.0f, m_CharacterSideHold - dt);
     if (m_Player.bPCSteering && m_pTuning->AllowManualOverride)
     {
         // The chase puts this eye straight behind his facing every step: the
-        // turn off a character is kept from step to step, and eases back once
-        // the eye straight behind him sees him past them all (where no turn
-        // does, the turn stays as it is).
+        // turn off a character is kept from step to step, keeps its side
+        // until it is back to none, and eases back once the eye straight
+        // behind him sees him past them all (where no turn does, the turn
+        // stays as it is).
         f32 Wanted = m_CharacterSwing;
         if (!bSteered)
         {
-            Wanted = 0.0f;
-            if (!IsClearOfCharacters(m_Desired))
+            if (IsClearOfCharacters(m_Desired))
+                Wanted = 0.0f;
+            else
             {
-                Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
-                if (Wanted == 0.0f)
-                    Wanted = m_CharacterSwing;
+                const f32 Chosen = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
+                                               m_CharacterSwing != 0.0f ? TRUE : FALSE);
+                if (Chosen != 0.0f)
+                    Wanted = Chosen;
             }
         }
-        if (Wanted != 0.0f)
-            m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
-        f32 Swing = m_CharacterSwing + camchase_Clamp(camera_WrapPi(Wanted - m_CharacterSwing), -Turn, Turn);
-        if (Swing != 0.0f && SwingDesired(Pitch, Yaw, Swing, Wanted))
-            m_CharacterSwing = Swing;
-        else if (Swing == 0.0f)
+        const f32 Way = camera_WrapPi(Wanted - m_CharacterSwing);
+        const f32 Swing = q_abs(Way) <= Turn ? Wanted : m_CharacterSwing + (Way < 0.0f ? -Turn : Turn);
+        // On its way back an eye that sees him stops short of a line a
+        // character stands across.
+        auto SeesHim = [&](f32 a) {
+            return IsClearOfCharacters(m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + a)) * Distance);
+        };
+        const qbool bBack = q_abs(Swing) < q_abs(m_CharacterSwing) ? TRUE : FALSE;
+        if (Swing == 0.0f)
             m_CharacterSwing = 0.0f;
+        else if (bBack && !SeesHim(Swing) && SeesHim(m_CharacterSwing))
+            SwingDesired(Pitch, Yaw, m_CharacterSwing);
+        else if (SwingDesired(Pitch, Yaw, Swing))
+            m_CharacterSwing = Swing;
+        if (m_CharacterSwing != 0.0f)
+            m_CharacterSide = m_CharacterSwing < 0.0f ? -1.0f : 1.0f;
         return;
     }
     // The other chase keeps its eye where it is while he stands and brings it
-    // round behind him as he goes: each turn stays where it took the eye.
+    // round behind him as he goes: each turn stays where it took the eye,
+    // and the next keeps its side for CAMERA_SWING_SIDE_HOLD.
     m_CharacterSwing = 0.0f;
     if (bSteered || IsClearOfCharacters(m_Desired))
         return;
-    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE);
+    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
+                                   m_CharacterSideHold > 0.0f ? TRUE : FALSE);
     if (Wanted == 0.0f)
         return;
     m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
-    f32 Swing = camchase_Clamp(Wanted, -Turn, Turn);
-    SwingDesired(Pitch, Yaw, Swing, Wanted);
+    if (SwingDesired(Pitch, Yaw, camchase_Clamp(Wanted, -Turn, Turn)))
+        m_CharacterSideHold = CAMERA_SWING_SIDE_HOLD;
 }
 
 void camera_mgr::RaiseGroundedEye(f32 dt, qbool bSteered)

@@ -209,6 +209,7 @@ qbool camera_mgr::SetMode(s32 Mode, qbool bForce)
         m_ManualPitch = 0.0f;
         m_ManualYaw = 0.0f;
         m_CharacterSwing = 0.0f;
+        m_CharacterSideHold = 0.0f;
         m_bEyeRising = FALSE;
         m_Flags = (m_Flags & CAMERA_FLAG_POP) | CAMERA_FLAG_MODE_CHANGED;
     }

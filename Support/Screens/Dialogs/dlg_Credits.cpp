@@ -1,8 +1,6 @@
 // "credits" and "outro screen".
 #include "Support/Screens/Dialogs/dlg_Credits.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -387,24 +385,6 @@ bool outro_ReadLinks(const char* pPath, char (*pAddresses)[OUTRO_ADDRESS_MAX])
 
 // ---- "outro screen" ----------------------------------------------------------------------------------
 
-irect outro_PictureRect(s32 W, s32 H)
-{
-    const f32 Scale = std::min(f32(W) / 640.0f, f32(H) / 480.0f);
-    if (!(Scale > 0.0f))
-        return {0, 0, 0, 0};
-    const s32 PW = s32(640.0f * Scale + 0.5f), PH = s32(480.0f * Scale + 0.5f);
-    const s32 l = (W - PW) / 2, t = (H - PH) / 2;
-    return {l, t, l + PW, t + PH};
-}
-
-irect outro_PictureToScreen(const irect& OnPicture, s32 W, s32 H)
-{
-    const irect P = outro_PictureRect(W, H);
-    const f32 sx = f32(P.r - P.l) / 640.0f, sy = f32(P.b - P.t) / 480.0f;
-    auto At = [](s32 Origin, s32 v, f32 s) { return Origin + s32(std::floor(f32(v) * s + 0.5f)); };
-    return {At(P.l, OnPicture.l, sx), At(P.t, OnPicture.t, sy), At(P.l, OnPicture.r, sx), At(P.t, OnPicture.b, sy)};
-}
-
 const ui_dialog_template* dlg_outro_screen::GetTemplate()
 {
     return &s_OutroTemplate;
@@ -429,23 +409,6 @@ void dlg_outro_screen::ReleasePictures()
     }
 }
 
-void dlg_outro_screen::PlaceLinks()
-{
-    // The links are hit areas over the picture's own link art: they go where
-    // the scaled picture shows it.
-    s32 W = 0, H = 0;
-    eng_GetRes(&W, &H);
-    for (const ui_control_template& T : s_OutroControls)
-    {
-        ui_win* pLink = T.ControlId >= 0 && T.ControlId < OUTRO_LINKS ? m_pLinks[T.ControlId] : nullptr;
-        if (pLink == nullptr)
-            continue;
-        irect R = outro_PictureToScreen({T.x, T.y, T.x + T.Width, T.y + T.Height}, W, H);
-        RectToLocal(R);
-        pLink->SetPosition(R);
-    }
-}
-
 void dlg_outro_screen::ShowLink(s32 i)
 {
     if (m_pLinks[i] == nullptr)
@@ -460,7 +423,6 @@ s32 dlg_outro_screen::Create(ui_user* pUser, ui_manager* pManager, const ui_dial
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     for (s32 i = 0; i < OUTRO_LINKS; i++)
         m_pLinks[i] = FindChild(i);
-    PlaceLinks();
     m_bFinished = FALSE;
     m_Page = 0;
     ShowLink(0);
@@ -553,15 +515,13 @@ void dlg_outro_screen::Render(s32 x, s32 y)
     eng_ActivateView(0);
     eng_SetBackColor(0xFF000000u);
 
-    // The page fills the screen as the title's movie does, whatever its size;
-    // the links follow it (a resolution change moves them at once).
-    PlaceLinks();
+    // The page is the centred 640 x 480 screen every menu uses, its links the
+    // template's controls placed on it.
     if (m_bPictureLoaded[m_Page] && m_Pictures[m_Page].GetVRAMID() != 0)
     {
-        const irect P = outro_PictureRect(W, H);
         draw_Begin(DRAW_SPRITES, DRAW_2D | DRAW_TEXTURED | DRAW_USE_ALPHA | DRAW_NO_ZBUFFER);
         draw_SetTexture(m_Pictures[m_Page]);
-        draw_Sprite(vector3(f32(P.l), f32(P.t), 0.5f), vector2(f32(P.r - P.l), f32(P.b - P.t)),
+        draw_Sprite(vector3(f32(W / 2 - 320), f32(H / 2 - 240), 0.5f), vector2(640.0f, 480.0f),
                     qcolor(255, 255, 255, 255));
         draw_End();
     }

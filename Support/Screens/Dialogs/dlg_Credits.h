@@ -97,13 +97,6 @@ bool outro_IsSafeAddress(const char* pAddress);
 typedef bool (*outro_opener_fn)(const char* pAddress);
 void outro_SetOpener(outro_opener_fn Opener); // NULL: the browser opener
 
-// The closing screen's pages on a W x H screen: their 640 x 480 pictures
-// scaled alike both ways to fill it, centred (black bands only beside a
-// picture on a screen that is not 4:3); and a rectangle of a picture (a link)
-// where it shows there.
-irect outro_PictureRect(s32 W, s32 H);
-irect outro_PictureToScreen(const irect& OnPicture, s32 W, s32 H);
-
 class dlg_outro_screen : public ui_dialog
 {
 public:
@@ -126,7 +119,6 @@ public:
 
 private:
     void ShowLink(s32 i);
-    void PlaceLinks();
     void ReleasePictures();
 
     s32 m_Page = 0;

@@ -3,12 +3,13 @@
 // the string table "ui", drawn with a view of its own and presented at most
 // once per half second of wall-clock time.
 //
-// A level's own texts: the chapter's name key names a chapter's level; a
-// level outside the story's chapters (it runs as the first ordinary chapter)
-// has "IDS_LEVELNAME_" and its folder name in capitals ("IDS_LEVELNAME_WILDS"),
-// else the text "MISC LEVEL". A level's own hint, "IDS_LOAD_TIP_" and the name
-// key's last part ("IDS_LOAD_TIP_QUILLSTEAD") or the folder name, shows on the
-// first frame drawn, before the four lines every level shares.
+// A chapter's level shows its chapter's name and the four lines every level
+// shares, the first frame the second of them. A level outside the story's
+// chapters runs as the first ordinary chapter, whose name would mislabel it:
+// it has "IDS_LEVELNAME_" and its folder name in capitals
+// ("IDS_LEVELNAME_WILDS"), else the text "MISC LEVEL", and its own hint
+// ("IDS_LOAD_TIP_WILDS"), when the table has one, on the first frame drawn,
+// before the shared lines.
 #include "Support/Screens/Hud/LoadScreen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -123,8 +124,6 @@ void loadscreen_LevelTexts(loadscreen_state& S, s32 Chapter)
             Own[i] = (pLevel[i] >= 'a' && pLevel[i] <= 'z') ? char(pLevel[i] - 'a' + 'A') : pLevel[i];
         Own[pLevel[i] ? 0 : i] = 0; // a name too long for a key has no texts of its own
     }
-    else if (const char* pKey = LoadScreen::GetNameKey(Chapter))
-        std::snprintf(Own, sizeof(Own), "%s", pKey + sizeof(LOADSCREEN_NAME_HEAD) - 1);
 
     S.bNameWrapped = TRUE;
     if (!bOutside && Chapter >= 0 && Chapter < LOADSCREEN_CHAPTERS)

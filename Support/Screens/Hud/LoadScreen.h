@@ -1,6 +1,7 @@
 // The level loading screen: the chapter's picture across a black screen, the
-// level's name above it, its own hint line and then four rotating ones, drawn and
-// presented by itself at most twice a second. LoadLevel keeps one on its stack
+// level's name above it and four rotating hint lines (a level outside the
+// chapters its own hint first), drawn and presented by itself at most twice a
+// second. LoadLevel keeps one on its stack
 // and the layer loader draws it between layers, tables and resources. All its
 // state is shared by every instance. Main thread only.
 #pragma once

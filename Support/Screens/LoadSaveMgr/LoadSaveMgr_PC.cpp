@@ -296,8 +296,10 @@ void LoadSaveMgr::ListFolder()
         const s32 Want = Length < LSM_HEAD_BYTES ? Length : LSM_HEAD_BYTES;
         const s32 Have = Want > 0 ? q_fread(pHead, 1, Want, pFile) : 0;
         q_fclose(pFile);
+        // A save is listed by its head alone: one whose block was cut short
+        // is listed, and its load is refused (with the notice) when chosen.
         save_file_head Head;
-        if (Length < 0 || Have != Want || !savefile_ParseHead(pHead, Have, Length, Path, &Head))
+        if (Length < 0 || Have != Want || !savefile_ParseHead(pHead, Have, Path, &Head))
             continue;
         // Modes 0, 2, 3 and 4 belong to other save stores.
         if (Head.Header.Mode >= 0 && Head.Header.Mode <= 4 && Head.Header.Mode != SAVE_MODE_PC)

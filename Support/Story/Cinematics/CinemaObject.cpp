@@ -479,16 +479,14 @@ void cinema::CheckContent()
         if (S.NextShot < 0 || S.NextShot > Shots)
             q_DebugMsg("cinema::OnImport: \"%s\" shot %d's next shot %d is outside 0..%d: the cinema ends after it\n",
                        pName, i, S.NextShot, Shots);
-        // Playback never reads the skip shot; the editor lists it among the
-        // shots and the export writes it back: one past them is the end, as
-        // the editor gives a new shot.
+        // The skip shot is stored as written and the export writes it back;
+        // playback never reads it and nothing indexes the shots with it, so
+        // one outside the shots (one past them is the end, as the editor
+        // gives a new shot) is only said.
         if (S.SkipShot < 0 || S.SkipShot > Shots)
-        {
-            q_DebugMsg("cinema::OnImport: \"%s\": Shot%d\\SkipShot %d is outside 0..%d, held to %d (the cinema's "
-                       "end)\n",
-                       pName, i, S.SkipShot, Shots, Shots);
-            S.SkipShot = Shots;
-        }
+            q_DebugMsg("cinema::OnImport: \"%s\": Shot%d\\SkipShot %d is outside 0..%d; kept as written, no shot "
+                       "plays from it\n",
+                       pName, i, S.SkipShot, Shots);
     }
     std::vector<bool> Played(static_cast<size_t>(Shots), false);
     for (s32 i = m_InitialShot; i >= 0 && i < Shots;)

@@ -15,11 +15,13 @@
 namespace
 {
 // Reads a count key: 0 when absent; a negative count reads as 0 and one
-// beyond Max is cut to it (each logged by the caller's problem line).
-s32 aimport_Count(bin_in& In, const char* pKey, s32 Max, bool& bCut)
+// beyond Max is cut to it (each logged by the caller's problem line); the
+// stored value in Stored.
+s32 aimport_Count(bin_in& In, const char* pKey, s32 Max, bool& bCut, s32& Stored)
 {
     s32 n = 0;
     In.GetS32(pKey, n);
+    Stored = n;
     bCut = n < 0 || n > Max;
     return n < 0 ? 0 : (n > Max ? Max : n);
 }
@@ -57,8 +59,12 @@ void AIManager::ImportWarning(const char* pFormat, ...)
 //   link i:    "LinkRepeats%d" d, "LinkState%d" d, "LogicType%d" d,
 //              "LinkTriggerCount%d" d (0 to 256), "LinkTriggerIndex%d-%d" d each,
 //              "LinkActionCount%d" d (0 to 256), "LinkActionIndex%d-%d" d each
-// A count beyond the records that follow stops the reading where the records
-// end; the counts never size a list before they are bounded.
+// The header's record count is the writer's 1 + T + A + L. A count outside
+// its range (no list of a level holds it) is damage: when the other two fit,
+// the records the section holds for its list give it, so the real entries are
+// read as what they are and the links fire. Otherwise a count beyond the
+// records that follow stops the reading where the records end. The counts
+// never size a list before they are bounded.
 void AIManager::OnImport(bin_in& In)
 {
     qcontext Scope("AIManager::OnImport");
@@ -89,16 +95,37 @@ void AIManager::OnImport(bin_in& In)
         return;
     }
     Records--;
-    bool bCut = false;
-    const s32 T = aimport_Count(In, "TriggerCount", AI_MAX_ENTRIES, bCut);
-    if (bCut)
-        ImportProblem("TriggerCount read as %d (0 to %d)", T, AI_MAX_ENTRIES);
-    const s32 A = aimport_Count(In, "ActionCount", AI_MAX_ENTRIES, bCut);
-    if (bCut)
-        ImportProblem("ActionCount read as %d (0 to %d)", A, AI_MAX_ENTRIES);
-    const s32 L = aimport_Count(In, "LinkCount", AI_MAX_ENTRIES, bCut);
-    if (bCut)
-        ImportProblem("LinkCount read as %d (0 to %d)", L, AI_MAX_ENTRIES);
+    static const char* const s_CountKeys[3] = {"TriggerCount", "ActionCount", "LinkCount"};
+    s32 Counts[3], Stored[3];
+    bool bCut[3];
+    s32 Damaged = -1, DamagedCount = 0;
+    for (s32 c = 0; c < 3; c++)
+    {
+        Counts[c] = aimport_Count(In, s_CountKeys[c], AI_MAX_ENTRIES, bCut[c], Stored[c]);
+        if (bCut[c])
+        {
+            Damaged = c;
+            DamagedCount++;
+        }
+    }
+    if (DamagedCount == 1)
+    {
+        // The records left for the damaged list once the other two have theirs.
+        s32 Left = Records;
+        for (s32 c = 0; c < 3; c++)
+            Left -= c == Damaged ? 0 : Counts[c];
+        if (Left >= 0 && Left <= AI_MAX_ENTRIES)
+        {
+            ImportWarning("%s %d is outside 0 to %d: read as %d, the records the section holds for it",
+                          s_CountKeys[Damaged], Stored[Damaged], AI_MAX_ENTRIES, Left);
+            Counts[Damaged] = Left;
+            bCut[Damaged] = false;
+        }
+    }
+    for (s32 c = 0; c < 3; c++)
+        if (bCut[c])
+            ImportProblem("%s read as %d (0 to %d)", s_CountKeys[c], Counts[c], AI_MAX_ENTRIES);
+    const s32 T = Counts[0], A = Counts[1], L = Counts[2];
     if (T + A + L > Records)
         ImportProblem("the counts promise %d records, %d follow: the section is cut there", T + A + L, Records);
     else if (T + A + L < Records)
@@ -189,8 +216,10 @@ void AIManager::OnImport(bin_in& In)
             // "NONE" is the number equal to the list's count: no entry.
             const s32 None = List == 0 ? m_Triggers.GetCount() : m_Actions.GetCount();
             std::snprintf(Key, sizeof(Key), "Link%sCount%d", pWhat, i);
-            const s32 Count = aimport_Count(In, Key, AI_MAX_LINK_NUMBERS, bCut);
-            if (bCut)
+            bool bListCut = false;
+            s32 Stored = 0;
+            const s32 Count = aimport_Count(In, Key, AI_MAX_LINK_NUMBERS, bListCut, Stored);
+            if (bListCut)
                 ImportProblem("link %d's %s count read as %d (0 to %d)", i, pWhat, Count, AI_MAX_LINK_NUMBERS);
             if (Count)
                 Numbers.SetCapacity(Count);

@@ -182,21 +182,21 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
         case AISET_INT:
         {
             // A count's range starts at 0 (the editor gives no other): a
-            // negative one from the data is held there, and one past the
-            // most its counter can reach (a trigger that could never fire)
-            // at that most.
+            // negative one from the data is held there. One past the most
+            // its counter can reach is kept as written, with a line: its
+            // trigger never fires.
             s32& Value = *static_cast<s32*>(pField);
             if (!In.GetS32(Key, Value) || !(R.Role & AISET_COUNT))
                 break;
-            const s32 Most = R.Size > 0 && R.Size <= 0x7FFFFFFFu ? static_cast<s32>(R.Size) : 0x7FFFFFFF;
-            if (Value >= 0 && Value <= Most)
-                break;
-            const s32 Held = Value < 0 ? 0 : Most;
-            if (R.Size > 0)
-                q_DebugMsg("AIManager::OnImport: warning: %s %d is outside 0..%d, held to %d\n", Key, Value, Most, Held);
-            else
+            if (Value < 0)
+            {
                 q_DebugMsg("AIManager::OnImport: warning: %s %d is below 0, held to 0\n", Key, Value);
-            Value = Held;
+                Value = 0;
+            }
+            else if (R.Size > 0 && R.Size <= 0x7FFFFFFFu && Value > static_cast<s32>(R.Size))
+                q_DebugMsg("AIManager::OnImport: warning: %s %d is past the %d its counter reaches; kept as written, it "
+                           "is never reached\n",
+                           Key, Value, static_cast<s32>(R.Size));
             break;
         }
         case AISET_FLOAT:

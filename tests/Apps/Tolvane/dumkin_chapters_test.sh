@@ -8,7 +8,8 @@
 # stand-in's hint (the words its way trigger shows a few steps ahead) says
 # what its room holds, none only the way on; the hints name the keys they
 # ask for by the font's tags ("<b>" use, "<a>" jump), not by a control's
-# word. Each level's loading card names it and gives a hint of its own.
+# word. Each level's loading card names its chapter and shows first the
+# second of the hints every level shares.
 # Usage: dumkin_chapters_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -67,6 +68,10 @@ done
 check "Ch05_Glintfall: its hint names the use and jump keys by their tags" \
     bash -c "grep -q '<b> starts the ride, <a> gets out' '$work/hint-Ch05_Glintfall.txt'"
 
+# The hints every level shares: the second is a chapter card's first.
+line2=$("$tool" strings dump --json "$work/data/common/strings/ENG/ui_strings.bin" |
+    python3 -c 'import json, sys; print(next((e["text"] for e in json.load(sys.stdin)["entries"] if e["key"] == "IDS_LOAD_LINE_2"), ""))')
+check "the shared second hint is read (\"$line2\")" test -n "$line2"
 for row in "${levels[@]}"; do
     IFS='|' read -r name stored card <<< "$row"
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
@@ -76,12 +81,9 @@ for row in "${levels[@]}"; do
     check "$name: no sound package of its row or cue is missing" bash -c "! grep -q '^level: the sound' '$work/$name/err.txt'"
     check_data_log "$work/$name/err.txt"
     check "$name: its quest data loads" bash -c "! grep -q 'ERROR : Loading Quest Data' '$work/$name/err.txt'"
-    check "$name: its loading card names it (\"$card\") with a hint" \
-        grep -q -E "^dumkin: loading card: \"$card\", first hint \"[^\"]+\"$" "$work/$name/out.txt"
+    check "$name: its loading card names it (\"$card\") with the shared second hint (\"$line2\")" \
+        grep -q -F -x "dumkin: loading card: \"$card\", first hint \"$line2\"" "$work/$name/out.txt"
 done
-hints=$(for row in "${levels[@]}"; do sed -n -E 's/^dumkin: loading card: "[^"]*", first hint (".*")$/\1/p' \
-    "$work/${row%%|*}/out.txt"; done | sort -u | wc -l)
-check "each level's loading card has a hint of its own (got $hints different hints)" test "$hints" -eq "${#levels[@]}"
 
 if [ "$fail" -ne 0 ]; then
     for d in "$work"/*/; do

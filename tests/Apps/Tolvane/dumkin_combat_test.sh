@@ -367,7 +367,9 @@ check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot28
 # behind him). Seen from behind him the guard stood between the eye and him
 # through most of the fight (276 and 164 of the 350 frames from frame 100):
 # the eye now swings round him off its line, so the guard stands across it
-# for a few frames at a time at most (at most a tenth of them). A third run
+# for a few frames at a time (at most a quarter of them: the swing comes
+# round at a limited rate, where it once jumped a metre and more in a frame,
+# 219 and 133 beyond his own; its largest now is under 50). A third run
 # on the keys holds camera-down (slot 42) 18 frames once he stands: the
 # ground held the lowered eye at his feet (16 above them, looking up at him
 # past whatever stood there) for the rest of the fight; let go, it rises
@@ -391,8 +393,10 @@ for run in pastfight pastkeys downkeys; do
 done
 for run in pastfight pastkeys; do
     between=$(awk '$1 >= 100 && $22 == 1 { n++ } END { print n + 0 }' "$work/$run/camera.txt")
-    check "$run: the guard stands between the eye and him in at most 35 of the fight's 350 frames ($between)" \
-        test "$between" -le 35
+    check "$run: the guard stands between the eye and him in at most 88 of the fight's 350 frames ($between)" \
+        test "$between" -le 88
+    read -r _ _ _ _ _ _ step < <(camera_summary "$work/$run/out.txt")
+    check "$run: the eye's largest step of its own is under 50 (${step:-none})" test "${step:-999}" -lt 50
 done
 lowest=$(awk '$1 >= 135 { h = $5 - $13; if (m == "" || h < m) m = h } END { print m + 0 }' "$work/downkeys/camera.txt")
 check "downkeys: let go, the lowered eye rises off the floor and stays at least 50 above his feet (lowest $lowest)" \

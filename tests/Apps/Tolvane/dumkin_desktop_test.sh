@@ -16,7 +16,9 @@
 # X server going away ends the program at once with its figures and status 1.
 # Another X client destroying the window ends it within seconds with its line,
 # its settings written and status 1. A quick tap in the legal screen's first
-# two seconds is dropped; one after them ends it.
+# two seconds is dropped; one after them ends it. A key held past the X
+# server's repeat delay is one press: a cursor move in a menu, one jump or
+# one run in a level.
 # Every wait is on the program's own report lines, with a time limit; keys
 # after which nothing is reported come a second apart.
 # Usage: dumkin_desktop_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -42,17 +44,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_x VAR: starts an X server of 1024 x 768 on a free display and sets
-# VAR to its number; false when none starts within 20 s.
+# start_x VAR [OPTION...]: starts an X server of 1024 x 768 (with the
+# options) on a free display and sets VAR to its number; false when none
+# starts within 20 s.
 start_x() {
-    local file="$work/display-$1" i
+    local file="$work/display-$1" var=$1 i
+    shift
     rm -f "$file"
-    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9> "$file" > "$work/xvfb-$1.log" 2>&1 &
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp "$@" 9> "$file" > "$work/xvfb-$var.log" 2>&1 &
     xservers+=($!)
-    eval "xpid_$1=$!"
+    eval "xpid_$var=$!"
     for i in $(seq 200); do
         if [ -s "$file" ]; then
-            eval "$1=$(head -1 "$file")"
+            eval "$var=$(head -1 "$file")"
             return 0
         fi
         sleep 0.1
@@ -369,5 +373,105 @@ check "legal: the early tap is dropped, a later one counts (shown ${shown:-?} s)
 kill -INT "$gpid"
 ended legal 60
 
+# 8. A key held past the X server's repeat delay is one press: the server's
+# repeats of it (on by default; on this server after the usual 660 ms, then
+# one every 10 ms, so that one comes in the frame the key is let go in) do not
+# press it again as it comes up. xev, first, sees the repeats of a held key.
+# Each arrow held 1.7 s in the main menu moves the cursor once (Down to
+# Options, Up back, twice; Down, Down to Quit); on Quit's question a held
+# Left takes Yes, which ends the program. In the level (whose camera report
+# names his state each frame) Space held 3 s is one jump, and Up held 1 s
+# one run, which stops as the key is let go.
+start_x held -ardelay 660 -arinterval 10 || { echo "FAILED: no X server with a quick key repeat started"; exit 1; }
+export DISPLAY=":$held"
+# hold KEY SECONDS: the key held that long.
+hold() {
+    xdotool keydown "$1"
+    sleep "$2"
+    xdotool keyup "$1"
+}
+xev -geometry 200x200+0+0 -event keyboard > "$work/xev.txt" 2>&1 &
+games+=($!)
+xev_pid=$!
+for i in $(seq 100); do
+    xdotool search --name '^Event Tester$' > /dev/null && break
+    sleep 0.1
+done
+xdotool mousemove 100 100
+hold a 1.5
+sleep 0.5
+kill "$xev_pid"
+presses=$(grep -c '^KeyPress event' "$work/xev.txt")
+check "held: the X server repeats a held key (xev saw ${presses:-0} presses of one held key)" \
+    test "${presses:-0}" -ge 10
+
+xdotool mousemove 1000 750
+game heldmenu "$held" /windowed /size 1024 768 /frontend 5 /cues "$work/heldmenu/cues.txt"
+cues="$work/heldmenu/cues.txt"
+check "held: the main menu opens" wait_for "$work/heldmenu/out.txt" "front end state 5 -> 6" 180
+sleep 0.5
+# held_step KEY WHAT: KEY held 1.7 s moves the cursor once: one CursorMove
+# is heard, and no other in the second after the release.
+held_step() {
+    local n got
+    n=$(grep -c "Play CursorMove$" "$cues" 2> /dev/null)
+    hold "$1" 1.7
+    wait_for "$cues" "Play CursorMove$" 20 $((${n:-0} + 1))
+    sleep 1
+    got=$(($(grep -c "Play CursorMove$" "$cues") - ${n:-0}))
+    check "held: $2 (cursor moves: $got)" test "$got" = 1
+}
+for row in "Down|Down reaches Options" "Up|Up reaches New Game" "Down|Down reaches Options again" \
+    "Up|Up reaches New Game again" "Down|Down reaches Options" "Down|Down reaches Quit"; do
+    IFS='|' read -r held_key what <<< "$row"
+    held_step "$held_key" "$what"
+done
+key Return
+check "held: Return on Quit asks first" wait_for "$cues" "Play OptionSelect$" 20
+sleep 0.5
+held_step Left "Left takes Yes"
+key Return
+ended heldmenu 60
+check "held: Yes ends the program (status $status)" test "$status" = 0
+
+xdotool mousemove 320 240
+game heldlevel "$held" /windowed /size 640 480 /level Hamlet /frames 100000 /camera "$work/heldlevel/camera.txt"
+out="$work/heldlevel/out.txt"
+cam="$work/heldlevel/camera.txt"
+check "held: the level's opening cinema starts" wait_for "$out" '^dumkin: cinema "Hamlet Opening" shot 0 ' 180
+key Escape
+check "held: Escape skips it" wait_for "$out" '^dumkin: cinema "Hamlet Opening" end ' 20
+sleep 1
+# The last level frame the report holds; true once it holds FRAME + N
+# (within SECONDS); his states after FRAME, each run of one state once.
+last_frame() { awk '$1 ~ /^[0-9]+$/ { f = $1 } END { print f + 0 }' "$cam"; }
+reached() { # FRAME N SECONDS
+    local i
+    for i in $(seq $(($3 * 10))); do
+        [ "$(last_frame)" -ge $(($1 + $2)) ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+states_from() { awk -v f="$1" '$1 ~ /^[0-9]+$/ && $1 > f { print $3 }' "$cam" | uniq | tr '\n' ' '; }
+from=$(last_frame)
+hold space 3
+check "held: 30 frames go by after Space is let go" reached "$(last_frame)" 30 30
+states=$(states_from "$from")
+jumps=$(grep -o 'STATE_JUMP ' <<< "$states" | wc -l)
+check "held: Space held 3 s is one jump (his states: $states)" test "$jumps" = 1
+from=$(last_frame)
+hold Up 1
+check "held: 30 frames go by after Up is let go" reached "$(last_frame)" 30 30
+states=$(states_from "$from")
+runs=$(grep -o 'STATE_RUN ' <<< "$states" | wc -l)
+last=$(awk '{ print $NF }' <<< "$states")
+check "held: Up held 1 s is one run, which stops (his states: $states)" \
+    test "$runs" = 1 -a "$last" != STATE_RUN
+kill -INT "$gpid"
+ended heldlevel 60
+check "held: Ctrl+C ends the level (status $status)" test "$status" = 0
+
 finish "$work/mouse/out.txt" "$work/mouse/cues.txt" "$work/down/out.txt" "$work/save/out.txt" "$work/save/cues.txt" \
-    "$work/keys/cues.txt" "$work/keys/controls.txt" "$work/lost/err.txt" "$work/gone/err.txt"
+    "$work/keys/cues.txt" "$work/keys/controls.txt" "$work/lost/err.txt" "$work/gone/err.txt" "$work/xev.txt" \
+    "$work/heldmenu/out.txt" "$work/heldmenu/cues.txt" "$work/heldlevel/out.txt"

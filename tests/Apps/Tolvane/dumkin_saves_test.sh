@@ -18,9 +18,10 @@
 # the Wilds comes back there from the load screen. The same save without its
 # record (as older builds wrote it) would come back in chapter 1's own level,
 # which lacks its objects: the load screen refuses it with its notice, and so
-# it does once the Wilds are gone from the game's data. With both saves, the
-# Wilds' the newer, the keys and a pad choose the older in the load
-# screen's list and load it: the hamlet comes back.
+# it does once the Wilds are gone from the game's data, and with a save cut
+# short (listed by its head). With both saves, the Wilds' the newer, the keys
+# and a pad choose the older in the load screen's list and load it: the
+# hamlet comes back.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -165,6 +166,17 @@ preset=$(od -An -td4 -j40 -N4 "$cfg/PerformanceSettings2.bin" 2> /dev/null | tr 
 check "settings: with the preset balanced (got ${preset:-none})" test "$preset" = 1
 check "settings: the audio settings are written at quit" test "$(stat -c %s "$cfg/AudioSettings.bin" 2> /dev/null)" = 16
 check "settings: no name in the user's folders is refused" bash -c "! grep -q \"leaves the data root\" '$set_dir/first.err'"
+# The data tool, run in the data folder (whose scalability database bounds the
+# performance values), checks each settings file the game wrote with the
+# settings reader, which takes it.
+for file in "$cfg"/*.bin; do
+    name=$(basename "$file")
+    "$tool" check "$file" > "$set_dir/check-$name.txt" 2>&1
+    status=$?
+    check "settings: the data tool checks $name as settings and the game's reader takes it (status $status)" \
+        bash -c "test $status -eq 0 && grep -q 'is checked as settings' '$set_dir/check-$name.txt' &&
+                 grep -q \"$name: the game's reader accepts it\$\" '$set_dir/check-$name.txt'"
+done
 status=$(run_settings again /keys "0:/10:EXIT")
 check "settings: the second run exits 0 (status $status)" test "$status" -eq 0
 check "settings: the second run starts with gamma 1.5" grep -q '^dumkin: display gamma 1.50$' "$set_dir/again.txt"
@@ -194,6 +206,17 @@ check "hamlet: the dump names the level from its record" grep -q '^level: "Hamle
 "$tool" save check --data "$work/data" "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" > "$work/hamlet/check.txt" 2>&1
 check "hamlet: the tool takes the save in the hamlet" grep -q -E \
     'Hamlet - 1\.dumkin: it comes back in the level "Hamlet" \(the record beside it names it\)$' "$work/hamlet/check.txt"
+# Its level record is checked with the save, in the data folder; without one
+# the tool says it cannot judge the save (exit 3), never that the game takes it.
+"$tool" check "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.level" > "$work/hamlet/record.txt" 2>&1
+status=$?
+check "hamlet: the record is checked with its save, which the game takes (status $status)" \
+    bash -c "test $status -eq 0 && grep -q 'Hamlet - 1\.dumkin: the game.s reader accepts it (2 layers' '$work/hamlet/record.txt'"
+(cd "$work" && DUMKIN_DATA= "$tool" check "$work/hamlet/share/The Dumkin Demo/Hamlet - 1.dumkin" \
+    > "$work/hamlet/nodata.txt" 2>&1)
+status=$?
+check "hamlet: without a data folder the save is not judged (status $status)" \
+    bash -c "test $status -eq 3 && grep -q 'the game.s reader cannot judge it here' '$work/hamlet/nodata.txt'"
 
 # stood_at NAME: where the player stood when the save test's save was made
 # (he had stopped before it).
@@ -246,10 +269,18 @@ older_keys="$older_keys/80:KBD_RETURN/82:"
 mkdir -p "$work/old/cfg" "$work/old/share/The Dumkin Demo" "$work/old/run"
 chmod 700 "$work/old/run"
 cp "$work/wilds/share/The Dumkin Demo/Wilds - 1.dumkin" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin"
+# A save cut short (its file truncated to half: the block is cut, the head
+# whole): listed by its head, it is refused when it is chosen.
+mkdir -p "$work/cut/cfg" "$work/cut/share/The Dumkin Demo" "$work/cut/run"
+chmod 700 "$work/cut/run"
+cut_save="$work/cut/share/The Dumkin Demo/Slumberfield - 1.dumkin"
+cp "$saves/Slumberfield - 1.dumkin" "$cut_save"
+truncate -s $(( $(stat -c %s "$cut_save") / 2 )) "$cut_save"
 # Main menu: up to Continue (frame 10), take it (20).
 again hamlet "0:/10:KBD_UP/12:/20:KBD_RETURN/22:" continue
 again wilds "$load_keys" load
 again old "$refused_keys" load
+again cut "$refused_keys" load
 again both "$older_keys" load
 # The load screen with the Wilds' save at three sizes (captured at 45, its
 # preview shown), each in a folder of its own with a copy of the save.
@@ -341,6 +372,8 @@ refused old load 'objects it restores are not in the level "Ch01_Quillstead"'
 "$tool" save check --data "$work/data" "$work/old/share/The Dumkin Demo/Quillstead - 1.dumkin" > "$work/old/check.txt" 2>&1
 check "old: the tool refuses the save as the game does" grep -q \
     "the game's reader refuses it: .*objects it restores are not in the level \"Ch01_Quillstead\"" "$work/old/check.txt"
+refused cut load 'Slumberfield - 1\.dumkin: block of [0-9]* bytes runs past the end of the file'
+check "cut: the refused save is kept" test -f "$cut_save"
 wait
 grep -E '^dumkin: (front end state|level "|program frame [0-9]+: (save|the save))' "$work/old/continue.txt"
 check "old (continue): the run exits 0 (status $(cat "$work/old/continue.status"))" \

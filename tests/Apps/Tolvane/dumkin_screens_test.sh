@@ -12,9 +12,10 @@
 # and the last page's Continue link, which ends the program with status 0;
 # credits left alone return to the title as their last fade ends;
 # the terms link shows its words and its highlight stays on the screen. At
-# 640 x 480, 800 x 600 and 1024 x 768 the closing screen's first page fills
-# the window (its picture scaled alike both ways) with its terms link where
-# the picture shows it. The credits table passes `dumkin-data credits check`; a table with a gap fails.
+# 640 x 480, 800 x 600 and 1024 x 768 the closing screen's first page is the
+# 640 x 480 picture in the window's middle, black around it, with its terms
+# link on the picture's words, where a click of the pointer opens its page.
+# The credits table passes `dumkin-data credits check`; a table with a gap fails.
 # Usage: dumkin_screens_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -35,9 +36,14 @@ rows=(
     "creditsend|/frontend 31,12 /keys 0:/1800:EXIT"
     "closing|/keys $closing /shots 210,260,300 /capture {W}/shot /cues {W}/cues.txt"
 )
+# At each size the pointer goes to the middle of the terms link, (329, 470)
+# of the centred 640 x 480 screen, and clicks.
 sizes=("640 480" "800 600" "1024 768")
 for size in "${sizes[@]}"; do
-    rows+=("closing${size% *}|/frontend 29 /size $size /keys 0:/60:EXIT /shots 40 /capture {W}/shot")
+    w=${size% *}
+    h=${size#* }
+    terms_at="$(((w - 640) / 2 + 329))x$(((h - 480) / 2 + 470))"
+    rows+=("closing$w|/frontend 29 /size $size /keys 0:/50:POINTER=$terms_at/55:POINTER=$terms_at,MOUSE_BTN_L/57:/90:EXIT /shots 40 /capture {W}/shot")
 done
 # The credits' run measures the front end's pace (below): its frames wait
 # for the front end's step and are drawn as a player's are
@@ -131,26 +137,42 @@ check "closing: the terms link shows its words (got $terms bright pixels)" test 
 edge=$(tga_pixels "$work/closing/shot210.tga" | awk '($1 >= 250 && $1 < 285 || $1 >= 375 && $1 < 410) && $2 >= 476 && $2 < 480 && $3 > 120 && $4 > 110 { n++ } END { print n + 0 }')
 check "closing: the link's highlight ends inside the screen (got $edge pixels on its last rows)" test "$edge" -ge 100
 
-# The closing screen's first page at each size, scaled by W / 640 (the
-# windows are 4:3): its blue ground at (40, 40) of the picture, the terms
-# link's words in its hit area (255, 463)-(403, 477) of the picture, and the
-# focused link's highlight kept whole on the window, its bright bottom edge
-# on the last rows beside the words.
+# The closing screen's first page at each size, the centred 640 x 480 screen
+# at (x, y) = ((W - 640) / 2, (H - 480) / 2): its blue ground at (40, 40) and
+# (600, 420) of the picture, black beyond its corners, the terms link's
+# words in its hit area (255, 463)-(403, 477), the focused link's highlight
+# round it (its lit bottom edge on the four rows above 488, black below, or
+# on the window's last rows where the window ends first), and the click on
+# the words opens the terms page.
 for size in "${sizes[@]}"; do
     w=${size% *}
     h=${size#* }
+    x=$(((w - 640) / 2))
+    y=$(((h - 480) / 2))
     shot="$work/closing$w/shot40.tga"
-    sc() { echo $(($1 * w / 640)); }
     check "closing $size: the run exits 0 (status $(cat "$work/closing$w/status"))" test "$(cat "$work/closing$w/status")" -eq 0
-    ground=$(tga_pixel "$shot" "$(sc 40)" "$(sc 40)")
-    check "closing $size: the first picture fills the window (got $ground at $(sc 40),$(sc 40))" in_range "$ground" 20 40 32 52 80 100
-    ground=$(tga_pixel "$shot" $((w - 1 - $(sc 40))) $((h - 1 - $(sc 60))))
+    ground=$(tga_pixel "$shot" $((x + 40)) $((y + 40)))
+    check "closing $size: the first picture at its place (got $ground at $((x + 40)),$((y + 40)))" in_range "$ground" 20 40 32 52 80 100
+    ground=$(tga_pixel "$shot" $((x + 600)) $((y + 420)))
     check "closing $size: to its far corner (got $ground)" in_range "$ground" 20 40 32 52 80 100
-    terms=$(bright_pixels "$shot" "$(sc 255)" "$(sc 463)" "$(sc 403)" "$(sc 477)")
-    check "closing $size: the terms link shows its words in its hit area (got $terms bright pixels)" test "$terms" -ge 40
-    edge=$(tga_pixels "$shot" | awk -v a="$(sc 250)" -v b="$(sc 285)" -v c="$(sc 375)" -v d="$(sc 410)" -v h="$h" \
-        '($1 >= a && $1 < b || $1 >= c && $1 < d) && $2 >= h - 4 && $3 > 120 && $4 > 110 { n++ } END { print n + 0 }')
-    check "closing $size: the link's highlight ends inside the window (got $edge pixels on its last rows)" test "$edge" -ge 100
+    if [ "$w" -gt 640 ]; then
+        for at in "$((x - 8)) $((y - 8))" "$((x + 648)) $((y + 488))"; do
+            ground=$(tga_pixel "$shot" $at)
+            check "closing $size: black beyond the picture (got $ground at $at)" in_range "$ground" 0 8 0 8 0 8
+        done
+    fi
+    terms=$(bright_pixels "$shot" $((x + 255)) $((y + 463)) $((x + 403)) $((y + 477)))
+    check "closing $size: the terms link shows its words in its hit area (got $terms bright pixels)" test "$terms" -ge 30
+    bottom=$((y + 488 < h ? y + 488 : h))
+    read -r edge below < <(tga_pixels "$shot" | awk -v a=$((x + 250)) -v b=$((x + 285)) -v c=$((x + 375)) -v d=$((x + 410)) -v e="$bottom" \
+        '($1 >= a && $1 < b || $1 >= c && $1 < d) && $2 >= e - 4 && $2 < e && $3 > 90 && $4 > 80 { n++ }
+         ($1 >= a && $1 < b || $1 >= c && $1 < d) && $2 == e && $3 + $4 + $5 < 24 { m++ } END { print n + 0, m + 0 }')
+    check "closing $size: the link's highlight round it, whole (got $edge pixels lit on its bottom rows)" test "$edge" -ge 200
+    if [ "$bottom" -lt "$h" ]; then
+        check "closing $size: the highlight ends at its bottom edge (got $below black pixels on the row below)" test "$below" -ge 60
+    fi
+    check "closing $size: a click on the terms link opens its page" \
+        grep -q -E '^dumkin: frame [0-9]+: web page "https?://[^"]*terms[^"]*" asked for$' "$work/closing$w/out.txt"
 done
 
 # The credits table: the sample's is whole; one with a gap is named.

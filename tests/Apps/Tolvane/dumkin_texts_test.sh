@@ -7,8 +7,9 @@
 # description table and a table whose order is not the quests' are named.
 # In the dream level the quest log lists the dream's quest from the start
 # (captured: its name on the first line, the legend between the panels).
-# Every level's loading card has a name of its own and a hint of its own in
-# ENG and FRE; the chapters' hints name the keys they ask for by the font's
+# Every level's loading card has a name of its own in ENG and FRE, a level
+# outside the chapters a hint of its own too (a chapter's card shows the
+# shared lines, so no hint is kept under a chapter's key); the chapters' hints name the keys they ask for by the font's
 # tags ("<b>" use), as the quick tips do, never by a control's word ("Use"),
 # and two levels that read one chapter's information files both find their
 # hint in them.
@@ -27,17 +28,25 @@ status=$?
 cat "$work/ids.txt"
 check "every string id the code asks for has a readable text in ENG and FRE" test "$status" -eq 0
 
-# The loading cards: a name per level of the level list (no two alike) and
-# each its hint.
+# The loading cards: a name per level of the level list (no two alike), each
+# level outside the chapters its hint; the chapters' keys are those of the
+# loading card's table of pictures.
 levels=$(grep -c -E '^ *"' "$work/data/LevelList.txt")
-python3 - "$levels" "$work/ui-ENG.json" "$work/ui-FRE.json" > "$work/cards.txt" <<'PY'
-import json, sys
+python3 - "$levels" "$source_root/Support/Screens/Hud/LoadScreen.cpp" "$work/ui-ENG.json" "$work/ui-FRE.json" \
+    > "$work/cards.txt" <<'PY'
+import json, re, sys
 bad = 0
-for path in sys.argv[2:]:
+chapters = set(re.findall(r'\.qbmp", "IDS_LEVELNAME_([A-Z0-9_]+)"', open(sys.argv[2]).read()))
+if len(chapters) != 12:
+    print('%s: %d chapter keys read, not 12' % (sys.argv[2], len(chapters))); bad = 1
+for path in sys.argv[3:]:
     texts = {e['key'].upper(): e['text'] for e in json.load(open(path))['entries']}
     names = {k[len('IDS_LEVELNAME_'):]: t for k, t in texts.items() if k.startswith('IDS_LEVELNAME_')}
     for level, name in sorted(names.items()):
-        if not texts.get('IDS_LOAD_TIP_' + level, '').strip():
+        tip = texts.get('IDS_LOAD_TIP_' + level)
+        if level in chapters and tip is not None:
+            print('%s: the chapter %s ("%s") keeps a hint its card never shows' % (path, level, name)); bad = 1
+        if level not in chapters and not (tip or '').strip():
             print('%s: the level %s ("%s") has no hint of its own' % (path, level, name)); bad = 1
     twice = sorted(n for n in set(names.values()) if list(names.values()).count(n) > 1)
     if twice or len(names) < int(sys.argv[1]):
@@ -46,7 +55,8 @@ sys.exit(bad)
 PY
 status=$?
 cat "$work/cards.txt"
-check "every level's loading card has its own name and hint in ENG and FRE" test "$status" -eq 0
+check "every level's loading card has its own name, each level outside the chapters its hint, in ENG and FRE" \
+    test "$status" -eq 0
 # The chapters' hints (the information tables) name keys by their tags.
 for lang in ENG FRE; do
     for f in "$strings/$lang"/*_Info.bin; do "$tool" strings dump "$f"; done > "$work/info-$lang.txt"

@@ -16,7 +16,9 @@
 # an eel's long body, a hen's comb and legs. In a third run he stands at his
 # start: neither band notices him and the practice archer's arrows hurt
 # nobody. Its loading card names it and gives its own hint. In a fourth he locks on the scarecrow with his back to a wall: the
-# camera stands back from him, swung along the wall. Every creature's pain keys, on every sample level, are in the pain
+# camera stands back from him, swung along the wall. In a fifth he fights
+# the bats without a lock, knocked back to the wall: the camera turns along
+# it rather than look down on his head. Every creature's pain keys, on every sample level, are in the pain
 # table.
 # Each band holds at most three melee attackers, so that every fighter gets
 # its turn. The checks do not depend on exact frames.
@@ -195,6 +197,34 @@ read -r locked nearest < <(awk '$2 == 2 && ++n > 30 { dx = $4 - $12; dz = $6 - $
 check "wall: locked on with the wall at his back the eye stands back from him ($locked frames, at least ${nearest:-0} cm off)" \
     test "${locked:-0}" -ge 250 -a "${nearest:-0}" -ge 150
 check "wall: his head stays in the picture ($(camera_summary "$work/wall.txt"))" camera_readable "$work/wall.txt" 300
+
+# A fifth run fights the bats by the scarecrow without a lock: he draws his
+# sword, turns right, runs on past the scarecrow and cuts every ten frames
+# where the bats knock him back against the south wall. With the wall at his back the
+# chase camera rose until it looked straight down on his helmet (524 of the
+# 820 frames), the bats biting him out of the picture; it now turns round
+# him along the wall and stands back, what he faces in the picture: the
+# upper part of frames 400, 600 and 800 (rows 70 to 199) shows the walls
+# beyond him, where it showed the floor under him (floor grey: red, green
+# and blue close). Over the run the eye takes no step of 50 or more in a
+# frame beyond his own (128 when the swing off a bat jumped).
+north="0:0,0/3:0,0,31/5:0,0,46/15:0,0/18:0,0,47/60:0,0$(swings 62 812 10 0,0)"
+timeout 400 "$game" /level Wilds /frames 820 /input "$north" /shots 400,600,800 /capture "$work/north-" \
+    /camera "$work/north-camera.txt" > "$work/north.txt" 2> "$work/north-err.txt"
+status=$?
+check "the north run ended well (status $status)" \
+    bash -c "test $status -eq 0 && grep -q -E '^dumkin: player at .* after 820 frames' '$work/north.txt'"
+read -r _ inside near headout _ overhead step < <(camera_summary "$work/north.txt")
+check "north: the eye is over his head in 10 frames at most, never in him or near enough to fade him ($(camera_summary "$work/north.txt"))" \
+    test "${overhead:-999}" -le 10 -a "${inside:-1}" -eq 0 -a "${near:-1}" -eq 0 -a "${headout:-1}" -eq 0
+check "north: the eye's largest step of its own is under 50 (${step:-none})" test "${step:-999}" -lt 50
+for f in 400 600 800; do
+    floor=$(tga_pixels "$work/north-$f.tga" | awk '$2 >= 70 && $2 < 200 { n++
+        d = ($3 > $4 ? $3 - $4 : $4 - $3) + ($4 > $5 ? $4 - $5 : $5 - $4); if (d < 24) g++ } END { print int(100 * g / n) }')
+    check "north: frame $f shows the walls beyond him, not the floor under him (${floor:-100}% floor grey)" \
+        test "${floor:-100}" -lt 10
+done
+rm -f "$work"/north-*.tga
 
 # Every creature of every sample level: the pain keys its attacks make (its
 # animations' bites and shots, the stalactites its states drop) are in the

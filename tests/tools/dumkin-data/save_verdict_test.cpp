@@ -95,6 +95,25 @@ std::vector<unsigned char> saveverdict_File(const std::vector<unsigned char>& Bl
 // the header starts at 4 + 32 (its chapter first) and the block 48 bytes on.
 constexpr size_t SAVEVERDICT_BLOCK_AT = 84;
 constexpr size_t SAVEVERDICT_HEADER_AT = 36;
+
+// A level of the data folder Root: one layer of nav points per list of GUIDs.
+void saveverdict_Level(const std::string& Root, const char* pLevel, const std::vector<std::vector<u64>>& Layers)
+{
+    level_fixture L;
+    for (size_t i = 0; i < Layers.size(); i++)
+    {
+        level_fixture_layer Layer;
+        Layer.Name = "Layer" + std::to_string(i);
+        for (u64 G : Layers[i])
+            Layer.Objects.push_back(level_NavPoint(G, {0, 0, 0}, 100.0, 0, 0));
+        L.Layers.push_back(Layer);
+        L.InitialObjectLayers.push_back(Layer.Name);
+    }
+    const std::string Folder = Root + "/Levels/" + pLevel;
+    std::filesystem::create_directories(Folder);
+    std::string Error;
+    ASSERT_TRUE(level_FixtureWrite(L, Folder, Error)) << Error;
+}
 } // namespace
 
 TEST(SaveVerdict, FileAndBlock)
@@ -123,7 +142,13 @@ TEST(SaveVerdict, FileAndBlock)
         {"chapter 11", verdict_test::Put32(Good, SAVEVERDICT_HEADER_AT, 11), true, ""},
     };
     // Save files are refused or taken as a whole: there is no build to round-trip.
-    // The game's restore walks the whole stream with its level's layer count (2).
+    // The game's restore walks the whole stream with its level's layer count
+    // (2): the tool judges it in a data folder whose chapter levels (9 and 11)
+    // hold the save's two objects on two layers.
+    dumkin_test::temp_dir Data;
+    for (const s32 Chapter : {9, 11})
+        ASSERT_NO_FATAL_FAILURE(
+            saveverdict_Level(Data.Path(), frontend_GetChapterLevel(Chapter), {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}}));
     verdict_test::Table(
         "save", ".dumkin", Rows,
         [](const std::string& Path, const std::vector<unsigned char>& Bytes) {
@@ -132,7 +157,7 @@ TEST(SaveVerdict, FileAndBlock)
             return savefile_ParseForLoad(Bytes.data(), static_cast<s64>(Bytes.size()), Path.c_str(), &Head) &&
                    g_SaveMgr.ReadBuffer(Head.pBlock, Head.Header.BlockSize) && g_SaveMgr.ValidateStream();
         },
-        false);
+        false, "dump", "build", {"--data", Data.Path()});
 
     // The block reads but its stream does not: the restore walk refuses it,
     // and so do "check" and "dump", which walk the whole stream as the
@@ -245,7 +270,9 @@ TEST(SaveVerdict, DumpTakesTheStreamsLayerCountAndDecodesEveryObject)
 // A save made in a level outside the chapter table names it in a record
 // beside it ("<name>.level"), which the game's load reads: the dump shows the
 // level, and a record whose line for the save names no plain level name is
-// refused in the game's words, by "check" and "dump" alike.
+// refused in the game's words, by "check" and "dump" alike. Without a data
+// folder the level it comes back in cannot be judged: "check" says so
+// (exit 3), never that the game accepts it.
 TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
 {
     dumkin_test::temp_dir Dir;
@@ -274,7 +301,7 @@ TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, std::vector<unsigned char>(r.Record.begin(), r.Record.end())));
         const verdict_test::run Check = verdict_test::Tool({"save", "check", Path});
         const verdict_test::run Dump = verdict_test::Tool({"save", "dump", Path});
-        EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 0) << Check.Out << Check.Err;
+        EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 3) << Check.Out << Check.Err;
         EXPECT_EQ(Dump.Status, r.pRefusal ? 1 : 0) << Dump.Out << Dump.Err;
         if (r.pRefusal)
         {
@@ -283,7 +310,12 @@ TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
             EXPECT_NE(Dump.Err.find(Says), std::string::npos) << Dump.Err;
             continue;
         }
-        EXPECT_NE(Check.Out.find("the game's reader accepts it"), std::string::npos) << Check.Out;
+        EXPECT_NE(Check.Out.find("the game's reader cannot judge it here: its layout, block and stream (2 layers "
+                                 "(the only count the stream holds together with)) are read, but the game judges a "
+                                 "save in the level it comes back in and there is no data folder (--data DIR)"),
+                  std::string::npos)
+            << Check.Out;
+        EXPECT_EQ(Check.Out.find("accepts"), std::string::npos) << Check.Out;
         EXPECT_EQ(Dump.Out.find("level: \"Hamlet\" (the record beside it)") != std::string::npos, r.pLevel != nullptr)
             << Dump.Out;
     }
@@ -297,25 +329,9 @@ namespace
 // and a folder that is no level.
 void saveverdict_Levels(const std::string& Root)
 {
-    const auto Write = [&Root](const char* pLevel, const std::vector<std::vector<u64>>& Layers) {
-        level_fixture L;
-        for (size_t i = 0; i < Layers.size(); i++)
-        {
-            level_fixture_layer Layer;
-            Layer.Name = "Layer" + std::to_string(i);
-            for (u64 G : Layers[i])
-                Layer.Objects.push_back(level_NavPoint(G, {0, 0, 0}, 100.0, 0, 0));
-            L.Layers.push_back(Layer);
-            L.InitialObjectLayers.push_back(Layer.Name);
-        }
-        const std::string Folder = Root + "/Levels/" + pLevel;
-        std::filesystem::create_directories(Folder);
-        std::string Error;
-        ASSERT_TRUE(level_FixtureWrite(L, Folder, Error)) << Error;
-    };
-    Write("Hamlet", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}});
-    Write("Ch09_Varnox", {{0x0000EEEE00000001ull}, {0x0000EEEE00000002ull}});
-    Write("Wilds", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}, {0x0000AAAA0000DDDDull}});
+    saveverdict_Level(Root, "Hamlet", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}});
+    saveverdict_Level(Root, "Ch09_Varnox", {{0x0000EEEE00000001ull}, {0x0000EEEE00000002ull}});
+    saveverdict_Level(Root, "Wilds", {{0x0000AAAA0000BBBBull}, {0x0000AAAA0000CCCCull}, {0x0000AAAA0000DDDDull}});
     // The logo movies' folder beside the levels holds no layer list: no level.
     std::filesystem::create_directories(Root + "/Levels/Movies");
 }

@@ -7,8 +7,15 @@
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
+#include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/Characters/Wemble/ControlMap.h"
+#include "Support/Screens/SaveMgr/SaveMgr.h"
+#include "q_bitmap.h"
+#include "q_memory.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -152,4 +159,127 @@ TEST(SettingsVerdict, DamagedAndAbsurdFiles)
     EXPECT_NE(Dump.Out.find("music volume 100\nsound-effect volume 0\nvoice volume 100\n"), std::string::npos)
         << Dump.Out;
     EXPECT_EQ(verdict_test::Tool({"settings", "check", Database}).Status, 2);
+}
+
+// The files the game writes in the user's folders, each made by the game's
+// own writer in the folders of the environment: "dumkin-data check FILE"
+// sends each to the reader the game reads it with and says what "GROUP check
+// FILE" says (by the game's name in any letter case; a save's level record
+// with its save); the files the game writes and never reads are named as
+// such. Before, "AudioSettings.bin" as the game writes it (volumes of 100)
+// was checked as a string table and refused.
+TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
+{
+    namespace fs = std::filesystem;
+    dumkin_test::temp_dir Home;
+    const std::string Run = Home.File("run");
+    ASSERT_EQ(::mkdir(Run.c_str(), 0700), 0);
+    dumkin_test::scoped_env Config("XDG_CONFIG_HOME", Home.File("cfg"));
+    dumkin_test::scoped_env Data("XDG_DATA_HOME", Home.File("share"));
+    dumkin_test::scoped_env Runtime("XDG_RUNTIME_DIR", Run);
+    const std::string Settings = Home.File("cfg/The Dumkin Demo"), Saves = Home.File("share/The Dumkin Demo");
+
+    // The settings as the game writes them at quit, the control map as its
+    // controls screen does, and the instance lock of a run.
+    ASSERT_TRUE(WriteAudioSettings(audio_settings()));
+    ASSERT_TRUE(WriteCameraSettings(camera_settings()));
+    eng_SetDefaultDisplaySettings();
+    g_EngState.Params.Windowed = 1;
+    g_EngState.Params.BackBufferWidth = 800;
+    g_EngState.Params.BackBufferHeight = 600;
+    eng_SaveDisplaySettings();
+    const std::string Database = Home.File("ScalabilityDatabase.txt");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Database, SETTINGSVERDICT_DATABASE, std::strlen(SETTINGSVERDICT_DATABASE)));
+    eng_StartScalability(Database.c_str());
+    eng_StartPerformanceSettings();
+    eng_SavePerformanceSettings();
+    control_map Map;
+    Map.SetDefaults();
+    ASSERT_TRUE(Map.Save());
+    ASSERT_TRUE(eng_AcquireInstanceLock());
+    eng_ReleaseInstanceLock();
+
+    // A save made in a level outside the chapter table: the save, its level
+    // record and its picture, as the save store writes them.
+    fs::create_directories(Saves);
+    save_header H;
+    std::memset(&H, 0, sizeof(H));
+    H.Chapter = 1;
+    H.SaveTime = 1797174991;
+    // The save block of a world without objects or layers, as the save-state manager captures it.
+    g_SaveMgr.SetLayerHooks({nullptr, nullptr, nullptr});
+    g_SaveMgr.SaveState();
+    u8* pBlock = nullptr;
+    s32 BlockSize = 0;
+    g_SaveMgr.WriteBuffer(&pBlock, &BlockSize);
+    ASSERT_NE(pBlock, nullptr);
+    s32 Size = 0;
+    u8* pImage = savefile_BuildImage("Hamlet - 1", H, pBlock, BlockSize, &Size);
+    q_free(pBlock);
+    g_SaveMgr.Reset();
+    ASSERT_NE(pImage, nullptr);
+    const std::string Save = Saves + "/Hamlet - 1.dumkin";
+    EXPECT_TRUE(safefile_Write(Save.c_str(), pImage, Size));
+    q_free(pImage);
+    char Record[256];
+    const s32 Length = savefile_BuildSideRecord(Record, sizeof(Record), H.SaveTime, "Hamlet", nullptr, 0, H.SaveTime);
+    ASSERT_GT(Length, 0);
+    EXPECT_TRUE(safefile_Write((Saves + "/Hamlet - 1.level").c_str(), Record, Length));
+    u32 Pixels[8 * 8] = {};
+    qbitmap Picture;
+    Picture.Setup(QBM_FMT_32_ARGB_8888, 8, 8, 0, Pixels, 0, nullptr);
+    EXPECT_TRUE(Picture.Save((Saves + "/Hamlet - 1.qbmp").c_str()));
+    // A record whose save is gone, a temporary a stopped run left, and the
+    // audio settings under their name in other letter case.
+    EXPECT_TRUE(safefile_Write((Saves + "/Gone - 2.level").c_str(), Record, Length));
+    fs::copy_file(Settings + "/AudioSettings.bin", Settings + "/.AudioSettings.bin.tmp");
+    fs::create_directories(Home.File("copy"));
+    fs::copy_file(Settings + "/AudioSettings.bin", Home.File("copy/audiosettings.BIN"));
+
+    struct row
+    {
+        std::string Path;
+        const char* pGroup;   // the group whose check it is; null: the game never reads it
+        std::string Checked;  // the file that group checks ("" Path)
+        int Status;
+        const char* pSays;
+    };
+    const row Rows[] = {
+        {Settings + "/AudioSettings.bin", "settings", "", 0, "the game's reader accepts it"},
+        {Settings + "/CameraSettings.bin", "settings", "", 0, "the game's reader accepts it"},
+        {Settings + "/DisplaySettings.bin", "settings", "", 0, "the game's reader accepts it"},
+        // No database at hand (no data folder here): its values' range is the data's.
+        {Settings + "/PerformanceSettings2.bin", "settings", "", 3, "the game's reader cannot judge it here"},
+        {Settings + "/WembleControlSetup3.bin", "controls", "", 0, "the game's reader accepts it"},
+        {Home.File("copy/audiosettings.BIN"), "settings", "", 0, "the game's reader accepts it"},
+        // No data folder holds the level a save comes back in.
+        {Save, "save", "", 3, "the game's reader cannot judge it here"},
+        {Saves + "/Hamlet - 1.level", "save", Save, 3, "comes back in the level \"Hamlet\" (the record beside it"},
+        {Saves + "/Hamlet - 1.qbmp", "bitmap", "", 0, "the game's reader accepts it"},
+        {Saves + "/Gone - 2.level", nullptr, "", 1,
+         "the game's reader refuses it: no save beside it has it as its level record"},
+        {Run + "/The Dumkin.lock", nullptr, "", 0, "the game's instance lock, which it only locks"},
+        {Settings + "/.AudioSettings.bin.tmp", nullptr, "", 0,
+         "a temporary the game writes while it replaces \"AudioSettings.bin\""},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.Path);
+        ASSERT_TRUE(fs::is_regular_file(r.Path));
+        const verdict_test::run Any = verdict_test::Tool({"check", r.Path});
+        EXPECT_EQ(Any.Status, r.Status) << Any.Out << Any.Err;
+        EXPECT_NE(Any.Out.find(r.pSays), std::string::npos) << Any.Out << Any.Err;
+        if (!r.pGroup)
+            continue;
+        const std::string Checked = r.Checked.empty() ? r.Path : r.Checked;
+        const verdict_test::run Group = verdict_test::Tool({r.pGroup, "check", Checked});
+        EXPECT_EQ(Any.Out, Group.Out);
+        EXPECT_EQ(Any.Status, Group.Status);
+        EXPECT_NE(Any.Err.find("'" + Checked + "' is checked as " + r.pGroup + " (dumkin-data " + r.pGroup + " check)"),
+                  std::string::npos)
+            << Any.Err;
+    }
+    // With the database the performance settings are judged: as written, accepted.
+    const verdict_test::run Given = verdict_test::Tool({"settings", "check", Settings + "/PerformanceSettings2.bin", Database});
+    EXPECT_EQ(Given.Status, 0) << Given.Out << Given.Err;
 }

@@ -38,12 +38,24 @@ constexpr u64 STORYVAL_POST = 0x0000100100000001ull;    // the town's nav point
 constexpr u64 STORYVAL_CINEMA = 0x0000C1E500000001ull;  // the town's cinema
 constexpr u64 STORYVAL_MISSING = 0x0000DEAD0000BEEFull; // no object of the level
 
-// What a row changes in the level (its globals and its cinema) before it is written.
+// What a row changes in the level (its globals and its cinema) before it is
+// written, and in the globals object's record as its writer made it.
 struct storyval_level
 {
     level_globals_desc Globals;
     level_cinema_desc Cinema;
+    std::function<void(level_fixture_object&)> EditGlobals;
 };
+
+// The AI section's counts record with one count replaced.
+void storyval_SetAICount(level_fixture_object& Globals, const char* pKey, s32 Value)
+{
+    for (level_fixture_table& T : Globals.Tables)
+        if (T.Name == "AIManager")
+            for (level_fixture_field& F : T.Records[0])
+                if (F.Text == std::string(pKey) + ":d")
+                    F = level_FieldInt(pKey, Value);
+}
 
 storyval_level storyval_Clean()
 {
@@ -85,6 +97,8 @@ void storyval_Write(const fs::path& Dir, const storyval_level& L, bool bCommon)
     ASSERT_TRUE(level_WriteExport((Folder / "Town.export").string(), Town));
     level_fixture_layer Globals;
     Globals.Objects = {level_Globals(0x900, L.Globals)};
+    if (L.EditGlobals)
+        L.EditGlobals(Globals.Objects[0]);
     ASSERT_TRUE(level_WriteExport((Folder / "Globals.export").string(), Globals));
     ASSERT_TRUE(level_WriteLayerList((Folder / "AllUsedLayers.txt").string(), {"Globals", "Town"}));
     ASSERT_NO_FATAL_FAILURE(verdict_test::DialoguePackage((Audio / "DX_Glade.audiopkg").string()));
@@ -206,25 +220,36 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
                      K = level_AIKeyFloat(0, "Action%dExecuteDelay", std::numeric_limits<f64>::quiet_NaN());
          },
          "field Action0ExecuteDelay holds a value that is not a finite number (0x7FC00000); it is not read"},
-        // More coins than the coin counter holds: the trigger could never fire.
+        // More coins than the coin counter holds: kept, the trigger never fires.
         {"a gold amount of 2147483647", "ai",
          [](storyval_level& L) {
              L.Globals.AI.Triggers = {
                  level_AITriggerWith(0, 1, "Rich", {level_AIKeyInt(0, "GoldAmount%d", 2147483647)}, false, true)};
          },
-         "GoldAmount0 2147483647 is outside 0..99999, held to 99999"},
-        // The skip shot of a three-shot cinema past its shots, either way.
+         "GoldAmount0 2147483647 is past the 99999 its counter reaches; kept as written, it is never reached"},
+        // The skip shot of a three-shot cinema past its shots, either way: kept.
         {"a skip shot of -5", "cinema",
          [](storyval_level& L) {
              L.Cinema.Shots = {{"Wide", 1, 0, 600.0, 0.0}, {"Close", 2, -5, 600.0, 1.0}, {"Far", 3, 3, 600.0, 2.0}};
          },
-         "\"Glade Opening\": Shot1\\SkipShot -5 is outside 0..3, held to 3 (the cinema's end)"},
+         "\"Glade Opening\": Shot1\\SkipShot -5 is outside 0..3; kept as written, no shot plays from it"},
         {"a skip shot of 2147483647", "cinema",
          [](storyval_level& L) {
              L.Cinema.Shots = {{"Wide", 1, 2147483647, 600.0, 0.0}, {"Close", 2, 3, 600.0, 1.0},
                                {"Far", 3, 3, 600.0, 2.0}};
          },
-         "\"Glade Opening\": Shot0\\SkipShot 2147483647 is outside 0..3, held to 3 (the cinema's end)"},
+         "\"Glade Opening\": Shot0\\SkipShot 2147483647 is outside 0..3; kept as written, no shot plays from it"},
+        // A TriggerCount no list holds, the other counts fitting the
+        // section's records: the triggers are the records left for them, so
+        // no action or link is read as a trigger, and both say so in one line.
+        {"a TriggerCount of 2147483647", "ai",
+         [](storyval_level& L) {
+             L.Globals.AI.Triggers = {level_AIEntersVolume(0, "Near", STORYVAL_POST),
+                                      level_AIEntersVolume(1, "Nearer", STORYVAL_POST)};
+             L.Globals.AI.Links = {{false, 0, 0, {0, 1}, {0}}};
+             L.EditGlobals = [](level_fixture_object& G) { storyval_SetAICount(G, "TriggerCount", 2147483647); };
+         },
+         "TriggerCount 2147483647 is outside 0 to 4096: read as 2, the records the section holds for it"},
         // Names from level data hold 63 characters.
         {"a cinema name of 140 characters", "cinema",
          [](storyval_level& L) { L.Cinema.Name = std::string(140, 'N'); },
@@ -250,6 +275,9 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
             g_AIManager.Clear();
             g_ConversationMgr.Clear();
             const verdict_test::game G = verdict_test::Game([&] { return storyval_Load(Dir.Path()); });
+            const std::string Counts = std::to_string(g_AIManager.GetTriggerCount()) + " triggers, " +
+                                       std::to_string(g_AIManager.GetActionCount()) + " actions, " +
+                                       std::to_string(g_AIManager.GetLinkCount()) + " links";
             g_ObjMgr.Kill();
             ASSERT_TRUE(G.bAccepted);
             std::string Log;
@@ -263,6 +291,11 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
             const verdict_test::run Check = verdict_test::Tool({R.pGroup, "check", File});
             EXPECT_EQ(Check.Status, 0) << Check.Out << Check.Err;
             EXPECT_EQ(Check.Out.find(R.pLine) != std::string::npos, !bClean) << Check.Out;
+            // What the import made of the AI links, in the game and in the tool alike.
+            if (std::string(R.pGroup) == "ai")
+            {
+                EXPECT_NE(Check.Out.find("the game's import accepts it: " + Counts), std::string::npos) << Check.Out;
+            }
             // Every line of the game's about the group's records, in the tool's words.
             const char* pScope = std::string(R.pGroup) == "ai"              ? "AIManager::"
                                  : std::string(R.pGroup) == "conversations" ? "ConversationMgr::"

@@ -102,13 +102,19 @@ struct row
 
 // Every row through the game's loader (Load(path, bytes)) and through
 // "dumkin-data GROUP check" and "GROUP dump" (or the group's own dump
-// command): the same verdict, the game's reasons and warnings in the tool's
-// words; accepted rows also through "dump --json" and "build" back to the
-// same bytes.
+// command), each given Options before the file: the same verdict, the game's
+// reasons and warnings in the tool's words; accepted rows also through
+// "dump --json" and "build" back to the same bytes.
 inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& Rows,
                   const std::function<bool(const std::string&, const std::vector<unsigned char>&)>& Load,
-                  bool bRoundTrip = true, const char* pDump = "dump", const char* pBuild = "build")
+                  bool bRoundTrip = true, const char* pDump = "dump", const char* pBuild = "build",
+                  const std::vector<std::string>& Options = {})
 {
+    const auto Args = [&Options](std::vector<std::string> Words, const std::string& Path) {
+        Words.insert(Words.end(), Options.begin(), Options.end());
+        Words.push_back(Path);
+        return Words;
+    };
     dumkin_test::temp_dir Dir;
     int n = 0;
     for (const row& r : Rows)
@@ -126,12 +132,12 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
             EXPECT_NE(Log.find(r.Logs), std::string::npos) << Log;
         }
 
-        const run Check = Tool({pGroup, "check", Path});
+        const run Check = Tool(Args({pGroup, "check"}, Path));
         EXPECT_EQ(Check.Status, G.bAccepted ? 0 : 1) << Check.Out << Check.Err;
         EXPECT_NE(Check.Out.find(G.bAccepted ? "the game's reader accepts it" : "the game's reader refuses it: "),
                   std::string::npos)
             << Check.Out << Check.Err;
-        const run Dump = Tool({pGroup, pDump, Path});
+        const run Dump = Tool(Args({pGroup, pDump}, Path));
         EXPECT_EQ(Dump.Status, G.bAccepted ? 0 : 1) << Dump.Out << Dump.Err;
         if (!G.bAccepted)
         {
@@ -144,7 +150,7 @@ inline void Table(const char* pGroup, const char* pExt, const std::vector<row>& 
         }
         if (!G.bAccepted || !bRoundTrip)
             continue;
-        const run Json = Tool({pGroup, pDump, "--json", Path});
+        const run Json = Tool(Args({pGroup, pDump, "--json"}, Path));
         ASSERT_EQ(Json.Status, 0) << Json.Err;
         const std::string JsonPath = Path + ".json", Again = Path + ".again";
         ASSERT_TRUE(dumkin_test::WriteFileBytes(JsonPath, Json.Out.data(), Json.Out.size()));

@@ -157,7 +157,8 @@ static struct dinsdl_events
     // next read, however long ago it came and even when it was let go again
     // (a quick tap on a slow frame). A screen that ignores input for a while
     // still reads the devices every frame and drops what it reads, or a press
-    // made meanwhile would count at its first read.
+    // made meanwhile would count at its first read. The window system's
+    // repeats of a held key are not presses: they only say it is still down.
     u8 Tapped[256] = {};    // keys: 1 = pressed since the keyboard was last read
     // Let go since the last read. A key the last read saw down, let go and
     // pressed again before this read (a second tap hard on the first, on a
@@ -197,10 +198,13 @@ static int SDLCALL dinsdl_Watch(void*, SDL_Event* pEvent)
         if (s32 Dik = dinsdl_DikFromScancode(pEvent->key.keysym.scancode))
         {
             E.Keys[Dik] = pEvent->type == SDL_KEYDOWN;
-            if (E.Keys[Dik])
-                E.Tapped[Dik] = 1;
-            else
+            // A repeat (the key held past the window system's repeat delay)
+            // taken for a press would, with the release before the next read,
+            // read as let go and pressed again.
+            if (pEvent->type == SDL_KEYUP)
                 E.Released[Dik] = 1;
+            else if (!pEvent->key.repeat)
+                E.Tapped[Dik] = 1;
         }
         break;
     case SDL_MOUSEBUTTONDOWN:

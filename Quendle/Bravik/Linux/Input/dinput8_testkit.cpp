@@ -145,13 +145,24 @@ void dinputtest_GetLastRumble(s32 Handle, u16* pLow, u16* pHigh)
     *pHigh = pPad ? pPad->High : 0;
 }
 
-void dinputtest_PushKey(s32 Dik, bool bDown)
+static void dinputtest_PushKeyEvent(s32 Dik, bool bDown, bool bRepeat)
 {
     SDL_Event E = {};
     E.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
     E.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    E.key.repeat = bRepeat ? 1 : 0;
     E.key.keysym.scancode = (SDL_Scancode)dinsdl_ScancodeFromDik(Dik);
     SDL_PushEvent(&E);
+}
+
+void dinputtest_PushKey(s32 Dik, bool bDown)
+{
+    dinputtest_PushKeyEvent(Dik, bDown, false);
+}
+
+void dinputtest_PushKeyRepeat(s32 Dik)
+{
+    dinputtest_PushKeyEvent(Dik, true, true);
 }
 
 void dinputtest_PushMouseButton(s32 Button, bool bDown)

@@ -34,6 +34,9 @@ void dinputtest_GetLastRumble(s32 Handle, u16* pLow, u16* pHigh);
 
 // Injected events, as a window system would queue them.
 void dinputtest_PushKey(s32 Dik, bool bDown);
+// A repeat of a held key, as the window system sends while it is held past
+// its repeat delay.
+void dinputtest_PushKeyRepeat(s32 Dik);
 void dinputtest_PushMouseButton(s32 Button /* 0 left, 1 right, 2 middle */, bool bDown);
 void dinputtest_PushMouseMotion(s32 DX, s32 DY);
 void dinputtest_PushMouseWheel(f32 Notches);

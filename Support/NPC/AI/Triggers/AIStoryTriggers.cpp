@@ -17,7 +17,7 @@ namespace
 constexpr s32 AISTRIG_COIN_ITEM = 1; // the inventory's coin counter
 constexpr const char* AISTRIG_NO_QUEST = "Select Quest ID";
 
-// More coins than the coin counter holds would never be reached.
+// More coins than the coin counter holds are never reached: said, not changed.
 const ai_setting s_GoldRows[] = {
     ai_AsCount(ai_IntSetting("GoldAmount%d", "Gold Amount", 0, AI_FIELD(TriggerGoldAmount, m_GoldAmount)),
                WEMBLE_COIN_MAX),

@@ -255,6 +255,74 @@ TEST_F(input_module_test, QuickPressBetweenUpdatesReadsAsOnePress)
     q_TimeSetSourceForTests(nullptr);
 }
 
+// What a held key gives, in every order around the updates: a press, the
+// window system's repeats once it is held past the repeat delay, a release,
+// maybe a new press. A repeat is no press: each row reads the same with its
+// repeats left out, and so does a mouse button (which has no repeats).
+// Script: D press, R repeat, U release, | an update. Reads, one an update:
+// P went down, H held, L went up, . up.
+TEST_F(input_module_test, HeldKeyRepeatsAroundUpdates)
+{
+    Start();
+    struct row
+    {
+        const char* pName;
+        const char* pScript;
+        const char* pReads;
+    } Rows[] = {
+        {"pressed, let go a read later", "D|U||", "PL."},
+        {"held: the first repeat after a read, none between the last read and the release", "D|R|RR|U||", "PHHL."},
+        {"a repeat, then the release before the next read", "D|RR|RU||", "PHL."},
+        {"the first repeat and the release between the same two reads", "D|RU||", "PL."},
+        {"the first repeat before the first read (a long frame)", "DR|R|RU||", "PHL."},
+        {"press, repeats and release all between two reads", "|DRRU|||", ".PL."},
+        {"a quick tap between two reads", "|DU|||", ".PL."},
+        {"let go and pressed again between two reads, after a repeat", "D|RUD|R|U||", "PLPL."},
+        {"let go and pressed again, the new press repeating and let go before the next read", "D|UDR|RU|||",
+         "PLPL."},
+        {"let go and pressed again between two reads, held, let go", "D|UD|||U|", "PLPHL"},
+    };
+    struct device
+    {
+        const char* pName;
+        input_id Id;
+        bool bRepeats;
+        void (*Push)(bool bDown);
+    };
+    const device Devices[] = {
+        {"Space", INPUT_KBD_SPACE, true, [](bool b) { dinputtest_PushKey(DIK_SPACE, b); }},
+        {"Space, its repeats left out", INPUT_KBD_SPACE, false, [](bool b) { dinputtest_PushKey(DIK_SPACE, b); }},
+        {"Down", INPUT_KBD_DOWN, true, [](bool b) { dinputtest_PushKey(DIK_DOWN, b); }},
+        {"left button", INPUT_MOUSE_BTN_L, false, [](bool b) { dinputtest_PushMouseButton(0, b); }},
+    };
+    for (const device& Dev : Devices)
+        for (const row& R : Rows)
+        {
+            SCOPED_TRACE(Dev.pName);
+            SCOPED_TRACE(R.pName);
+            Dev.Push(false);
+            input_UpdateState();
+            input_UpdateState();
+            std::string Reads;
+            for (const char* p = R.pScript; *p; p++)
+            {
+                if (*p == 'D' || *p == 'U')
+                    Dev.Push(*p == 'D');
+                else if (*p == 'R' && Dev.bRepeats)
+                    dinputtest_PushKeyRepeat(Dev.Id - INPUT_KBD__BEGIN);
+                else if (*p == '|')
+                {
+                    input_UpdateState();
+                    Reads += input_WasPressed(Dev.Id)    ? 'P'
+                             : input_WasReleased(Dev.Id) ? 'L'
+                             : input_IsPressed(Dev.Id)   ? 'H'
+                                                         : '.';
+                }
+            }
+            EXPECT_EQ(Reads, R.pReads) << R.pScript;
+        }
+}
+
 TEST_F(input_module_test, AxesThroughDeadZoneByKind)
 {
     // Axes 0-7 are X, Y, Z, RX, RY, RZ, slider 0, slider 1.

@@ -145,55 +145,99 @@ TEST(camera_collision, PCMinimumDistanceHalvesAgainstAWallAndRecoversHalfwayPerF
 
 // A steered camera that a wall cuts short nearer the player than the eye
 // keeps (his box's diagonal, 115, but at most the tuning's shortest keyboard
-// distance, 100 here) swings up over his head, as far as the wall lets it,
-// until it is clear of him; one the wall leaves clear of him keeps its line.
-// With a lintel over his head as well (a raised gate), the rise turns round
-// him and the eye rises beside him, still clear of him.
-TEST(camera_collision, AWallCloseBehindThePlayerLiftsTheCameraOverHisHead)
+// distance, 100 here) is moved until it is clear of him; one the wall leaves
+// clear of him keeps its line. A wall a little way behind him leaves room to
+// rise straight behind him, no steeper than the manual limit. Right at his
+// back it rose on to straight over his head, the picture his helmet and the
+// floor: it now turns round him along the wall first, to the side the eye is
+// on, at the chase pitch, what he faces still in the picture. A lintel over
+// him changes nothing there. Only where no turn is clear (a narrow passage,
+// walls to both sides of him too) does it look down on him more steeply; and
+// an eye already far round to one side of him, that side walled, looks down
+// rather than pass through him to the other.
+TEST(camera_collision, AWallCloseBehindThePlayerTurnsTheEyeAlongItBeforeLookingDown)
 {
-    camera_harness H;
-    auto Room = cmscene_Mesh(collmesh_TestRoom());
-    cmscene_Place(Room.get(), vector3(0, 0, 0)); // the wall x = 0
-    g_CameraMgr.m_Player.bPCSteering = TRUE;
-    g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
-    const f32 Pitch = g_CameraMgr.GetTuning().AutoBestPitch;
+    enum
+    {
+        KEEPS_LINE,
+        RISES, // straight behind him, steeper than the chase pitch, no steeper than the manual limit
+        TURNS, // round him along the wall (to Side when given), no steeper than the manual limit
+        LOOKS_DOWN, // steeper than the manual limit
+    };
+    enum
+    {
+        LINTEL = 1, // a 20-wide lintel 150 up, from the wall to 120 out, over him
+        WALL_AT_PLUS_Z = 2, // a wall 40 to the one side of him, from the wall to 400 out
+        WALL_AT_MINUS_Z = 4, // and to the other
+    };
     struct row
     {
         const char* pName;
         f32 PlayerX; // the player's box spans 20 either side
-        bool bLifted;
-        bool bLintel; // a 20-wide lintel 150 up, from the wall to 120 out, over him
-    } Rows[] = {{"30 from the wall: the cut eye would be in his box", 30.0f, true, false},
-                {"90 from the wall: the cut eye would be too near him", 90.0f, true, false},
-                {"200 from the wall: the cut eye is clear of him", 200.0f, false, false},
-                {"30 from the wall under a lintel: the eye rises beside him", 30.0f, true, true}};
+        f32 EyeX, EyeZ; // the camera object: x, and z from his
+        s32 Walls;
+        s32 Expect;
+        f32 Side; // the side of him (z) a turn goes to, 0 either
+    } Rows[] = {
+        {"200 from the wall: the cut eye is clear of him", 200.0f, 20.0f, 0.0f, 0, KEEPS_LINE, 0.0f},
+        {"90 from the wall: it rises behind him", 90.0f, 20.0f, 0.0f, 0, RISES, 0.0f},
+        {"30 from the wall: it turns along the wall", 30.0f, 20.0f, 0.0f, 0, TURNS, 0.0f},
+        {"30 from the wall, the eye to one side: it turns to that side", 30.0f, 20.0f, 40.0f, 0, TURNS, 1.0f},
+        {"30 from the wall, the eye to the other: it turns to that one", 30.0f, 20.0f, -40.0f, 0, TURNS, -1.0f},
+        {"30 from the wall under a lintel: it turns along the wall", 30.0f, 20.0f, 0.0f, LINTEL, TURNS, 0.0f},
+        {"30 from the wall, the eye a little to a walled side: it turns to the other", 30.0f, -100.0f, 40.0f,
+         WALL_AT_PLUS_Z, TURNS, -1.0f},
+        {"30 from the wall, the eye far round to a walled side: it looks down rather than pass him", 30.0f, 20.0f,
+         40.0f, WALL_AT_PLUS_Z, LOOKS_DOWN, 0.0f},
+        {"30 from the wall in a narrow passage: it looks down on him", 30.0f, 20.0f, 0.0f,
+         WALL_AT_PLUS_Z | WALL_AT_MINUS_Z, LOOKS_DOWN, 0.0f}};
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
-        if (R.bLintel)
+        camera_harness H;
+        const f32 Pitch = g_CameraMgr.GetTuning().AutoBestPitch, Manual = g_CameraMgr.GetTuning().ManualMaxPitch;
+        auto Room = cmscene_Mesh(collmesh_TestRoom());
+        cmscene_Place(Room.get(), vector3(0, 0, 0)); // the wall x = 0
+        g_CameraMgr.m_Player.bPCSteering = TRUE;
+        g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
+        if (R.Walls & LINTEL)
             H.Quad(vector3(0, 150, 290), vector3(120, 150, 290), vector3(120, 150, 310), vector3(0, 150, 310));
-        object* p = H.Player(vector3(R.PlayerX, 0, 300), CAMERA_PI / 2);
+        for (const f32 z : {340.0f, 260.0f})
+            if (R.Walls & (z > 300.0f ? WALL_AT_PLUS_Z : WALL_AT_MINUS_Z))
+                H.Quad(vector3(0, 0, z), vector3(400, 0, z), vector3(400, 400, z), vector3(0, 400, z));
+        H.Player(vector3(R.PlayerX, 0, 300), CAMERA_PI / 2);
         const vector3 LookAt(R.PlayerX, 90, 300);
         g_CameraMgr.m_LookAt = LookAt;
         g_CameraMgr.m_Desired = LookAt;
         g_CameraMgr.m_PCMinDistance = 100.0f;
+        H.Camera()->Snap(vector3(R.EyeX, 150, 300 + R.EyeZ), LookAt, 0, 1.0f, 10, 1000);
         // Behind him (he faces +x) at the chase pitch, through the wall.
         const vector3 N = LookAt - camera_Dir(Pitch, CAMERA_PI / 2) * 200.0f;
         EXPECT_FALSE(g_CameraMgr.MoveDesiredPosition(N));
         const vector3 D = g_CameraMgr.m_Desired;
         EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(D)) << D.x << " " << D.y << " " << D.z;
         EXPECT_GT(D.x, 0.0f) << "in front of the wall";
-        const f32 Height = D.y - LookAt.y, Along = LookAt.x - D.x;
-        if (R.bLintel)
-            EXPECT_GT(std::fabs(D.z - 300.0f), 60.0f) << "turned round beside him, clear of the lintel";
-        else if (R.bLifted)
+        const vector3 V = D - LookAt;
+        const f32 Up = q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z));
+        const f32 Side = D.z - 300.0f;
+        switch (R.Expect)
         {
-            EXPECT_GT(D.y, p->GetBBox().Max.y) << "over his head";
-            EXPECT_GT(Height, Along * std::tan(Pitch) + 5.0f) << "steeper than the chase pitch";
-        }
-        else
-        {
-            EXPECT_NEAR(Height, Along * std::tan(Pitch), 1.0f) << "on the chase pitch's line";
+        case KEEPS_LINE: EXPECT_NEAR(V.y, -V.x * std::tan(Pitch), 1.0f) << "on the chase pitch's line"; break;
+        case RISES:
+            EXPECT_NEAR(Side, 0.0f, 1.0f) << "straight behind him";
+            EXPECT_GT(Up, Pitch + 0.05f) << "steeper than the chase pitch";
+            EXPECT_LE(Up, Manual + 0.01f) << "no steeper than the manual limit";
+            break;
+        case TURNS:
+            EXPECT_GT(std::fabs(Side), 60.0f) << "turned round him along the wall";
+            if (R.Side != 0.0f)
+                EXPECT_GT(Side * R.Side, 0.0f) << "to that side";
+            EXPECT_LE(Up, Manual + 0.01f) << "no steeper than the manual limit";
+            break;
+        default:
+            EXPECT_GT(Up, Manual + 0.05f) << "steeper than the manual limit";
+            EXPECT_GT(D.y, 100.0f) << "over his head";
+            break;
         }
     }
 }
@@ -907,6 +951,44 @@ TEST(camera_mgr, LockedOnWithAWallAtHisBackTheEyeSwingsAlongIt)
     }
 }
 
+// The chase camera with a wall close at his back: straight behind him the
+// wall held the eye short, and it rose until it looked straight down on his
+// head, what he faced out of the picture. Stepped through the manager it
+// now stands back from him along the wall, no steeper than the manual
+// limit; the keys' chase comes back straight behind him once he steps away
+// from the wall.
+TEST(camera_mgr, WithAWallAtHisBackTheChaseEyeStandsBackAlongIt)
+{
+    for (const qbool bPCSteering : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+        camera_harness H;
+        H.Room(); // walls at +-500
+        H.Env.Info.bPCSteering = bPCSteering;
+        object* pPlayer = H.Player(vector3(0, 0, -470), 0.0f); // the wall 30 behind him
+        g_CameraMgr.ResetCamera(TRUE);
+        H.Step(60);
+        const vector3 Feet = pPlayer->GetPosition(), Eye = H.Camera()->GetPosition();
+        const vector3 V = Eye - g_CameraMgr.m_LookAt;
+        const f32 Back = q_sqrt((Eye.x - Feet.x) * (Eye.x - Feet.x) + (Eye.z - Feet.z) * (Eye.z - Feet.z));
+        EXPECT_GE(Back, 80.0f) << "stands back from him, not over his head";
+        EXPECT_LE(q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z)), g_CameraMgr.GetTuning().ManualMaxPitch + 0.01f)
+            << "no steeper than the manual limit";
+        EXPECT_GT(Eye.z, -500.0f) << "inside the room";
+        EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(Eye));
+        if (!bPCSteering)
+            continue;
+        EXPECT_GT(std::fabs(Eye.x), 60.0f) << "turned along the wall";
+        for (s32 i = 1; i <= 40; i++)
+        {
+            H.Player(vector3(0, 0, -470.0f + 10.0f * i), 0.0f);
+            H.Step();
+        }
+        H.Step(30);
+        EXPECT_LT(std::fabs(H.Camera()->GetPosition().x), 5.0f) << "straight behind him again";
+    }
+}
+
 // Steered by the stick or by the keys that steer by his facing, the chase
 // camera stood still behind him while a creature stepped in between (a fight
 // without a lock showed the creature's back): the eye now swings round him
@@ -939,6 +1021,72 @@ TEST(camera_mgr, TheChaseEyeSwingsRoundHimOffACharacterStandingBetween)
             EXPECT_LT(std::fabs(Back.x), 5.0f) << "straight behind him again";
         else
             EXPECT_NEAR(Eye.x, H.Camera()->GetPosition().x, 5.0f) << "left where it swung to";
+    }
+}
+
+// The swing off a character moved the eye by whole 20-degree steps, a metre
+// and more in a frame, and when the character moved on it started one way
+// and whipped back the other. Now it turns at most CAMERA_TARGET_SWING_RATE
+// a second, and once it has taken a side it keeps it: a character that
+// steps across its way round (the other side now the nearer way round him)
+// makes it go on round, never back across.
+TEST(camera_mgr, TheChaseSwingTurnsAtALimitedRateAndKeepsItsSide)
+{
+    for (const qbool bPCSteering : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
+        camera_harness H;
+        object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
+        const vector3 Middle = pPlayer->GetBBox().GetCenter(), Eye0 = H.Camera()->GetPosition();
+        const vector3 Look = g_CameraMgr.m_LookAt;
+        const f32 Distance = (Look - Eye0).Length();
+        const f32 Pitch = -q_atan2(Look.y - Eye0.y, q_sqrt((Look.x - Eye0.x) * (Look.x - Eye0.x) +
+                                                           (Look.z - Eye0.z) * (Look.z - Eye0.z)));
+        const f32 Yaw0 = q_atan2(Look.x - Eye0.x, Look.z - Eye0.z);
+        // The desired eye's turn about the look-at point from straight behind him.
+        auto Turned = [&]() {
+            const vector3 V = g_CameraMgr.m_LookAt - g_CameraMgr.m_Desired;
+            return camera_WrapPi(q_atan2(V.x, V.z) - Yaw0);
+        };
+        // A character 60% of the way from the eye turned by Turn to his middle.
+        object* pCharacter = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0));
+        auto StandAcross = [&](f32 Turn) {
+            const vector3 Eye = Look - camera_Dir(Pitch, Yaw0 + Turn) * Distance;
+            const vector3 At = Eye + (Middle - Eye) * 0.6f;
+            pCharacter->Move(vector3(At.x, 0, At.z), TRUE);
+        };
+        StandAcross(0.0f);
+        ASSERT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0));
+        const f32 Limit = CAMERA_TARGET_SWING_RATE * CAMHARNESS_DT + 0.001f;
+        f32 Last = 0.0f;
+        for (s32 i = 0; i < 5 && q_abs(Last) < 0.01f; i++)
+        {
+            H.Step();
+            EXPECT_LE(q_abs(Turned() - Last), Limit) << "the first step of the swing";
+            Last = Turned();
+        }
+        ASSERT_GT(q_abs(Last), 0.01f) << "the swing has started";
+        const f32 Side = Last < 0.0f ? -1.0f : 1.0f;
+        // The character steps across the way round: from straight behind him
+        // to 24 degrees that way it stands across every line to him, the
+        // first turn clear that way is the second, and the first the other
+        // way is clear.
+        StandAcross(Side * 0.21f);
+        vector3 Eye = H.Camera()->GetPosition();
+        for (s32 i = 0; i < 45; i++)
+        {
+            SCOPED_TRACE(i);
+            H.Step();
+            const f32 Now = Turned();
+            EXPECT_LE(q_abs(Now - Last), Limit) << "turned at most the swing's rate";
+            EXPECT_GT(Now * Side, 0.0f) << "on the side it took";
+            EXPECT_GE(Now * Side, Last * Side - 0.001f) << "never back";
+            const vector3 Next = H.Camera()->GetPosition();
+            EXPECT_LE((Next - Eye).Length(), Distance * Limit * 1.05f) << "the eye follows at that rate";
+            Eye = Next;
+            Last = Now;
+        }
+        EXPECT_TRUE(g_CameraMgr.IsClearOfCharacters(Eye)) << "round past the character: " << Last;
     }
 }
 

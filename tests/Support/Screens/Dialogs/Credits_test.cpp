@@ -381,29 +381,41 @@ TEST(OutroLinks, AddressCheck)
     EXPECT_FALSE(outro_IsSafeAddress(nullptr));
 }
 
-// The closing screen's pages on any window: their 640 x 480 picture scaled
-// alike both ways to fill it, black bands only beside a picture on a window
-// that is not 4:3; a link's hit area follows the picture.
-TEST(OutroLayout, PictureFillsTheWindow)
+// The closing screen's page is the centred 640 x 480 screen on any window:
+// the terms link lies at (255, 463)-(403, 477) of that screen, the pointer
+// put on it there takes the focus, and the left button opens its page.
+TEST_F(credits_screens, ClosingScreenLinksOnTheCentredScreen)
 {
+    std::ofstream(uitest_Root() + "frontend/outrolinks.txt") << "[ Links : 1 ]\n{ Url:s }\n\"https://example.org/terms\"\n";
     const struct
     {
         const char* pName;
         s32 W, H;
-        irect Picture;
-        irect Terms; // the terms link, (255, 463)-(403, 477) on the picture
+        irect Terms;
     } Rows[] = {
-        {"640 x 480", 640, 480, {0, 0, 640, 480}, {255, 463, 403, 477}},
-        {"1024 x 768", 1024, 768, {0, 0, 1024, 768}, {408, 741, 645, 763}},
-        {"1280 x 1024: bands above and below", 1280, 1024, {0, 32, 1280, 992}, {510, 958, 806, 986}},
-        {"1280 x 720: bands left and right", 1280, 720, {160, 0, 1120, 720}, {543, 695, 765, 716}},
-        {"no screen", 0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"640 x 480", 640, 480, {255, 463, 403, 477}},
+        {"1024 x 768", 1024, 768, {447, 607, 595, 621}},
+        {"1280 x 720", 1280, 720, {575, 583, 723, 597}},
     };
     for (const auto& r : Rows)
     {
         SCOPED_TRACE(r.pName);
-        const auto Sides = [](const irect& R) { return std::vector<s32>({R.l, R.t, R.r, R.b}); };
-        EXPECT_EQ(Sides(outro_PictureRect(r.W, r.H)), Sides(r.Picture));
-        EXPECT_EQ(Sides(outro_PictureToScreen({255, 463, 403, 477}, r.W, r.H)), Sides(r.Terms));
+        g_EngState.Params.BackBufferWidth = u32(r.W);
+        g_EngState.Params.BackBufferHeight = u32(r.H);
+        s_Opened.clear();
+        auto* p = dynamic_cast<dlg_outro_screen*>(dlg_Open("outro screen", {0, 0, r.W, r.H}, 5));
+        ASSERT_NE(p, nullptr);
+        irect R = p->GetLink(0)->GetPosition();
+        p->RectToScreen(R);
+        EXPECT_EQ(std::vector<s32>({R.l, R.t, R.r, R.b}),
+                  std::vector<s32>({r.Terms.l, r.Terms.t, r.Terms.r, r.Terms.b}));
+        uitest_input::Get().MovePointer((r.Terms.l + r.Terms.r) / 2, (r.Terms.t + r.Terms.b) / 2);
+        Pass();
+        EXPECT_EQ(m_pUser->pFocus, p->GetLink(0));
+        uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+        Pass();
+        uitest_input::Get().Reset();
+        EXPECT_EQ(s_Opened, std::vector<std::string>({"https://example.org/terms"}));
+        dlg_CloseTop();
     }
 }

@@ -439,11 +439,12 @@ TEST_F(load_screen, ChapterPictureAndThrottle)
 }
 
 // The name and the first hint a load shows: a chapter's level its chapter's
-// name and own hint; a level outside the chapters (it runs as chapter 1) its
-// own name and hint by its folder name, "MISC LEVEL" and the shared lines
-// when the table has none (or its name is too long for a key); a chapter
-// outside the table "MISC LEVEL". After the own hint the shared lines cycle
-// from the second.
+// name and the shared lines from the second, whatever hint the table holds
+// under its chapter's key; a level outside the chapters (it runs as chapter
+// 1) its own name and hint by its folder name, "MISC LEVEL" and the shared
+// lines when the table has none (or its name is too long for a key); a
+// chapter outside the table "MISC LEVEL". After the own hint the shared lines
+// cycle from the second.
 TEST_F(load_screen, LevelNameAndOwnHint)
 {
     const std::string Path = m_Dir.File("ui.bin");
@@ -471,8 +472,8 @@ TEST_F(load_screen, LevelNameAndOwnHint)
         const char* pFirst;
         s32 FirstLine;
     } Rows[] = {
-        {"chapter level with its hint", 5, nullptr, "Glintfall", "Ride the cart.", 0},
-        {"chapter level without a hint", 1, nullptr, "Quillstead", "two", 2},
+        {"chapter level with a hint under its key", 5, nullptr, "Glintfall", "two", 2},
+        {"chapter level", 1, nullptr, "Quillstead", "two", 2},
         {"level outside the chapters", 1, "Wilds", "The Wilds", "Mind the eels.", 0},
         {"outside level the table lacks", 1, "Crypt", "MISC LEVEL", "two", 2},
         {"outside level named too long for a key", 1, Long.c_str(), "MISC LEVEL", "two", 2},

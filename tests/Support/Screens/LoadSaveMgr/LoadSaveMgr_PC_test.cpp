@@ -204,18 +204,29 @@ TEST_F(LoadSaveMgrTest, ListingSkipsForeignAndDamagedFilesAndSortsNewestFirst)
     };
     for (const row& R : Rows)
         ASSERT_TRUE(dumkin_test::WriteFileBytes(Path(R.pName), R.Bytes));
-    // A header whose block runs past the end of the file.
-    WriteRaw("cut block.dumkin", 1, 500, 64);
+    // A save whose block was cut short (a copy that did not finish): its
+    // head reads, so it is listed, and choosing it is refused with the notice.
+    WriteRaw("cut block.dumkin", 1, 50, 64);
     std::filesystem::resize_file(Path("cut block.dumkin"), std::filesystem::file_size(Path("cut block.dumkin")) - 1);
 
     g_LoadSaveMgr.Refresh();
-    EXPECT_EQ(SlotNames(), (std::vector<std::string>{"a new.DUMKIN", "c mid.dumkin", "b old.dumkin"}));
+    EXPECT_EQ(SlotNames(),
+              (std::vector<std::string>{"a new.DUMKIN", "c mid.dumkin", "b old.dumkin", "cut block.dumkin"}));
     save_slot Slot;
     ASSERT_TRUE(g_LoadSaveMgr.GetSlotInfo(1, &Slot));
     EXPECT_EQ(Slot.Header.ModeFlag, 0);
     EXPECT_STREQ(Slot.DisplayName, "c mid.dumkin");
-    EXPECT_FALSE(g_LoadSaveMgr.GetSlotInfo(3, &Slot));
+    EXPECT_FALSE(g_LoadSaveMgr.GetSlotInfo(4, &Slot));
     EXPECT_FALSE(g_LoadSaveMgr.GetSlotInfo(-1, &Slot));
+
+    debug_capture Log;
+    const s32 Notices = m_Ui.m_Box.m_Opened;
+    g_LoadSaveMgr.RequestLoad(3);
+    EXPECT_EQ(g_LoadSaveMgr.GetState(), LSM_STATE_IDLE);
+    EXPECT_FALSE(FrontEnd_Mgr::IsLoadingSave());
+    EXPECT_EQ(m_Ui.m_Box.m_Opened, Notices + 1) << "the player is told";
+    EXPECT_NE(Log.Get().find("cut block.dumkin: block of 64 bytes runs past the end of the file"), std::string::npos)
+        << Log.Get();
 }
 
 // Temporaries of a run killed while writing a save or its thumbnail go when

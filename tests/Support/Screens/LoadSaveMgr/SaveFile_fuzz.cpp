@@ -14,10 +14,8 @@ static void savefile_fuzz_Quiet(const char*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
     q_SetDebugSink(savefile_fuzz_Quiet);
-    save_file_head Head;
-    if (savefile_Parse(pData, static_cast<s64>(Size), "fuzz", &Head))
-    {
-        // Everything the head reports lies inside the data.
+    // Everything a head reports lies inside the bytes it was read from.
+    const auto Touch = [](const save_file_head& Head) {
         if (Head.pBlock && Head.Header.BlockSize > 0)
         {
             volatile u8 Sum = 0;
@@ -26,10 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
         }
         volatile size_t n = std::strlen(Head.DisplayName);
         (void)n;
-    }
+    };
+    save_file_head Head;
+    if (savefile_Parse(pData, static_cast<s64>(Size), "fuzz", &Head))
+        Touch(Head);
     // A listing reads a short head of a longer file.
     const s64 Have = Size < 100 ? static_cast<s64>(Size) : 100;
-    savefile_ParseHead(pData, Have, static_cast<s64>(Size) + 1000, "fuzz head", &Head);
+    if (savefile_ParseHead(pData, Have, "fuzz head", &Head))
+        Touch(Head);
     // The record: the save time is the first line's when it has one.
     const s32 RecordSize = Size < SAVE_SIDE_MAX_BYTES ? static_cast<s32>(Size) : SAVE_SIDE_MAX_BYTES;
     s64 Time = 0;

@@ -266,13 +266,20 @@ TEST(SaveFile, RoundTripAndRefusals)
 
 TEST(SaveFile, HeadOfALargerFile)
 {
-    // Listing reads only the head: the block need not be there, but the
-    // header's block size must fit the file's real length.
+    // Listing reads only the head: the block need not be there, and a save
+    // whose block was cut short still shows its name (the load refuses it:
+    // "cut inside the block" above). A head cut short is none.
     const std::vector<u8> Good = savefile_test_Image("x", 1000);
     save_file_head Head;
-    ASSERT_TRUE(savefile_ParseHead(Good.data(), 4 + 2 + 48, static_cast<s64>(Good.size()), "head", &Head));
+    ASSERT_TRUE(savefile_ParseHead(Good.data(), 4 + 2 + 48, "head", &Head));
     EXPECT_EQ(Head.pBlock, nullptr);
-    EXPECT_FALSE(savefile_ParseHead(Good.data(), 4 + 2 + 48, static_cast<s64>(Good.size()) - 1, "short", &Head));
+    EXPECT_EQ(Head.Header.BlockSize, 1000);
+    ASSERT_TRUE(savefile_ParseHead(Good.data(), static_cast<s64>(Good.size()) - 1, "cut block", &Head));
+    EXPECT_STREQ(Head.DisplayName, "x");
+    EXPECT_EQ(Head.pBlock, nullptr);
+    ASSERT_TRUE(savefile_ParseHead(Good.data(), static_cast<s64>(Good.size()), "whole", &Head));
+    EXPECT_EQ(Head.pBlock, Good.data() + 4 + 2 + 48);
+    EXPECT_FALSE(savefile_ParseHead(Good.data(), 4 + 2 + 47, "cut head", &Head));
 }
 
 TEST(SaveFile, LongStoredNamesAreCutForTheSlot)

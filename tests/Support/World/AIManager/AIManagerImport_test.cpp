@@ -138,7 +138,7 @@ TEST_F(aiimport_test, LinksAreNamedAfterTheirTriggersAndActions)
     EXPECT_STREQ(g_AIManager.GetTrigger(2)->Name.Get(), std::string(300, 'x').c_str()) << "the entry keeps it whole";
 }
 
-TEST_F(aiimport_test, AHostileSectionIsCutNeverTrusted)
+TEST_F(aiimport_test, AHostileSectionIsCutOrTakenFromItsRecordsNeverTrusted)
 {
     struct row
     {
@@ -147,6 +147,7 @@ TEST_F(aiimport_test, AHostileSectionIsCutNeverTrusted)
         s32 Triggers, Actions, Links;
         s32 Problems;
         const char* pLine;
+        bool bLinkFires = false; // the link fires once both triggers hold
     };
     const row Rows[] = {
         {"negative counts read as 0",
@@ -156,9 +157,26 @@ TEST_F(aiimport_test, AHostileSectionIsCutNeverTrusted)
              SetField(T, 0, level_FieldInt("LinkCount", -2147483647 - 1));
          },
          0, 0, 0, 3, "TriggerCount read as 0"},
-        {"a huge count is cut and stops where the records end",
-         [](level_fixture_table& T) { SetField(T, 0, level_FieldInt("LinkCount", 2000000000)); }, 2, 1, 1, 2,
-         "LinkCount read as 4096"},
+        // One count no list holds, the other two fitting the header's records:
+        // the records left are its list's, read as what they are (no action or
+        // link record read as a trigger), and the link fires.
+        {"a TriggerCount of 2147483647 is taken from the records",
+         [](level_fixture_table& T) { SetField(T, 0, level_FieldInt("TriggerCount", 2147483647)); }, 2, 1, 1, 0,
+         "TriggerCount 2147483647 is outside 0 to 4096: read as 2, the records the section holds for it", true},
+        {"a negative ActionCount is taken from the records",
+         [](level_fixture_table& T) { SetField(T, 0, level_FieldInt("ActionCount", -7)); }, 2, 1, 1, 0,
+         "ActionCount -7 is outside 0 to 4096: read as 1", true},
+        {"a huge LinkCount is taken from the records",
+         [](level_fixture_table& T) { SetField(T, 0, level_FieldInt("LinkCount", 2000000000)); }, 2, 1, 1, 0,
+         "LinkCount 2000000000 is outside 0 to 4096: read as 1", true},
+        // Two counts no list holds: nothing tells them apart; each is cut and
+        // the reading stops where the records end.
+        {"two huge counts are cut and stop where the records end",
+         [](level_fixture_table& T) {
+             SetField(T, 0, level_FieldInt("ActionCount", 2000000000));
+             SetField(T, 0, level_FieldInt("LinkCount", 2000000000));
+         },
+         2, 2, 0, 3, "LinkCount read as 4096"},
         {"a count beyond the records stops where they end (the link's record read as an action)",
          [](level_fixture_table& T) { SetField(T, 0, level_FieldInt("ActionCount", 3)); }, 2, 2, 0, 1,
          "the counts promise 6 records, 4 follow"},
@@ -186,10 +204,21 @@ TEST_F(aiimport_test, AHostileSectionIsCutNeverTrusted)
             EXPECT_NE(ai_scene::Log().find(R.pLine), std::string::npos) << ai_scene::Log();
         }
         EXPECT_GE(g_AIManager.GetImportProblems(), R.Problems) << ai_scene::Log();
+        if (R.Problems == 0) {
+            EXPECT_EQ(g_AIManager.GetImportProblems(), 0) << ai_scene::Log();
+        }
         if (g_AIManager.GetLinkCount()) {
             EXPECT_LE(g_AIManager.GetLink(0)->Triggers.GetCount(), AI_MAX_LINK_NUMBERS);
         }
         S.Step(2);
+        if (R.bLinkFires)
+        {
+            EXPECT_STREQ(g_AIManager.GetTrigger(1)->Name.Get(), "B");
+            EXPECT_TRUE(aitest().Fired.empty());
+            aitest().Hold = {true, true};
+            S.Step();
+            EXPECT_EQ(aitest().Fired, std::vector<s32>{0}) << "the link of triggers 0 and 1 fires";
+        }
     }
 }
 

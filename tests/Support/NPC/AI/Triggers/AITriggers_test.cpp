@@ -622,6 +622,47 @@ TEST_F(aitriggers_test, NegatedTriggersFireWhileTheConditionFailsAndStickyOnesOn
     EXPECT_EQ(FiredCount(1), 4) << "until a reset";
 }
 
+// A gold amount from the level data is stored as written, a negative one
+// held to 0: one past the 99999 the coin counter holds is said with a line
+// and its link never fires, however many coins he gathers.
+TEST_F(aitriggers_test, GoldAmountPastTheCoinCounterIsKeptAndNeverFires)
+{
+    const struct
+    {
+        const char* pName;
+        s32 Written;
+        s32 Stored;
+        const char* pLine; // NULL: quiet
+        s32 Fired;         // of three steps with the counter full
+    } Rows[] = {
+        {"the counter's most", 99999, 99999, nullptr, 3},
+        {"one past it", 100000, 100000, "GoldAmount0 100000 is past the 99999 its counter reaches; kept as written", 0},
+        {"the largest integer", 2147483647, 2147483647,
+         "GoldAmount0 2147483647 is past the 99999 its counter reaches; kept as written", 0},
+        {"negative", -3, 0, "GoldAmount0 -3 is below 0, held to 0", 3},
+    };
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        g_AIManager.Clear();
+        aittest_Fired().clear();
+        aittest_Log().clear();
+        level_ai_desc D;
+        D.Triggers = {Entry(0, 1, "Rich", {level_AIKeyInt(0, "GoldAmount%d", R.Written)})};
+        D.Actions = {level_AIAction(0, AITTEST_SEND_ACTION, "A0")};
+        D.Links = {Link({0}, {0})};
+        Import(D);
+        EXPECT_EQ(Trigger<TriggerGoldAmount>(0)->m_GoldAmount, R.Stored);
+        EXPECT_NE(aittest_Log().find(R.pLine ? R.pLine : ""), std::string::npos) << aittest_Log();
+        EXPECT_EQ(aittest_Log().find("GoldAmount0") != std::string::npos, R.pLine != nullptr) << aittest_Log();
+        g_WembleInventory.SetItemRange(1, 0.0f, 1.0e6f);
+        g_WembleInventory.SetItemCount(1, 99999.0f);
+        for (s32 i = 0; i < 3; i++)
+            g_AIManager.OnAdvanceLogic(1.0f / 30.0f);
+        EXPECT_EQ(FiredCount(0), R.Fired);
+    }
+}
+
 TEST_F(aitriggers_test, AnEventIsSeenByTheNextPassOnlyAndOneRaisedInsideThePassReachesLaterLinksOnly)
 {
     // Link 0 and link 2 wait for switch 0x51; link 1 (always) raises it in the pass.

@@ -1,11 +1,13 @@
 // The cinema on the fake services: the queue and its refusals, the steps
 // (intro, skip inputs, shot skip, sync points from an action's end, the
-// death cinema's outro), the end and reset, the level data round trip and
-// the re-timing for another language.
+// death cinema's outro), the end and reset, the level data round trip (a
+// skip shot outside the shots kept as written) and the re-timing for another
+// language.
 #include "cinema_fakes.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
+#include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -503,6 +505,48 @@ TEST(cinema_data_test, MissingFlagsAndTransitionsKeepTheirDefaults)
     EXPECT_LE(p->GetActionCount(), 1);
     EXPECT_EQ(p->m_pIntroTransition->m_FxType, CINEMA_FX_CYCLE);
     EXPECT_FLOAT_EQ(p->m_pIntroTransition->m_Duration, 1.0f);
+}
+
+// A shot's skip shot is stored as the data writes it, one outside the shots
+// with a line: the export gives it back, the editor's property answers it,
+// and the cinema plays and skips its shots to the end as it would without.
+TEST(cinema_data_test, SkipShotsOutsideTheShotsAreKeptAsWritten)
+{
+    const struct
+    {
+        const char* pName;
+        s32 SkipShot;
+        bool bLine;
+    } Rows[] = {{"-5", -5, true}, {"the end", 3, false}, {"the largest integer", 2147483647, true}};
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        cinema_scene S;
+        cinema* p = S.Make();
+        p->SetName("Skips");
+        cinema_scene::AddShots(p, 3);
+        const s32 Sync = cinema_scene::AddSync(p, 0, 0.0f);
+        cinema_scene::AddAction<cinema_camera>(p, CINEMA_ACTION_CAMERA, Sync, 0, 0.5f, true);
+        p->m_Shots[1].SkipShot = R.SkipShot;
+        const std::string Dir = testing::TempDir();
+        const std::vector<char> Written = cintest_Export(p, Dir + "cinema_skip_a.export");
+        debug_capture Log;
+        cinema* q = cintest_Import(S, Dir + "cinema_skip_a.export");
+        EXPECT_EQ(q->m_Shots[1].SkipShot, R.SkipShot);
+        EXPECT_EQ(Log.Contains("\"Skips\": Shot1\\SkipShot " + std::to_string(R.SkipShot) +
+                               " is outside 0..3; kept as written"),
+                  R.bLine)
+            << Log.Get();
+        EXPECT_EQ(cintest_Export(q, Dir + "cinema_skip_b.export"), Written);
+        prop_query Q;
+        ASSERT_TRUE(q->GetProperty(&Q, "Shot 1\\Skip Shot"));
+        EXPECT_EQ(Q.Kind, 12);
+        EXPECT_EQ(Q.Data.Int, R.SkipShot);
+        q->Start();
+        S.Env.bShotSkipHeld = true;
+        S.Step(q, 0.1f, 10);
+        EXPECT_TRUE(q->IsFinished());
+    }
 }
 
 //---------------------------------------------------------------------------- re-timing
