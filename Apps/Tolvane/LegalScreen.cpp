@@ -52,6 +52,7 @@ namespace
 constexpr f32 LEGAL_SECONDS = 5.0f;       // how long the screen shows
 constexpr f32 LEGAL_DEAF_SECONDS = 2.0f;  // input is ignored before this
 constexpr f32 LEGAL_COUNTED_FPS = 30.0f;  // a counted screen's frames a second
+constexpr f32 LEGAL_DRAW_SLICE_MS = 20.0f; // the draw-state list's part of a frame once input is read
 } // namespace
 
 bool ShowLegalScreen(bool bCounted)
@@ -78,6 +79,7 @@ bool ShowLegalScreen(bool bCounted)
     Timer.Start();
     // The screen's clock: the real one, or the frames drawn so far.
     s32 FramesDrawn = 0;
+    bool bKnownStates = !bCounted; // the draw-state list has records to draw
     const auto Seconds = [&] { return bCounted ? f32(FramesDrawn) / LEGAL_COUNTED_FPS : Timer.ReadSec(); };
     if (bCounted)
         gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_NO_RASTER);
@@ -113,9 +115,13 @@ bool ShowLegalScreen(bool bCounted)
             eng_PageFlip();
         }
         // With the picture up, the driver builds what the levels' opening
-        // views drew in earlier runs (a test run's levels draw none).
-        if (FramesDrawn == 0 && !bCounted)
-            main_DrawKnownStates();
+        // views drew in earlier runs (a test run's levels draw none): at
+        // first until the screen reads input, then a slice of each frame, so
+        // the screen answers a key as it does without a list; what its time
+        // does not reach is passed over for this start.
+        if (bKnownStates)
+            bKnownStates = main_DrawKnownStates(FramesDrawn == 0 ? LEGAL_DEAF_SECONDS * 1000.0f - Timer.ReadMs()
+                                                                 : LEGAL_DRAW_SLICE_MS);
         FramesDrawn++;
 
         debugscreen_CallFrameHook();
@@ -142,6 +148,8 @@ bool ShowLegalScreen(bool bCounted)
 
     if (bCounted)
         gldev_SetDrawMode(g_EngState.pd3dDevice, GLDEV_DRAW_FULL);
+    else
+        main_EndKnownStates();
     if (bLoaded)
         vram_Unregister(&Bitmap);
     Bitmap.Kill();

@@ -171,8 +171,11 @@ void UpdateFrameStats();
 // test run's recorded run): its seconds are its drawn frames, thirty to the
 // second, drawn at once and not rasterised (nothing reads them back).
 bool ShowLegalScreen(bool bCounted = false);
-// Has the device draw the cache folder's draw-state list (eng_DrawKnownStates), timed for the run's report.
-void main_DrawKnownStates();
+// Has the device draw the next records of the cache folder's draw-state list
+// for at most BudgetMs (eng_DrawKnownStates), timed for the run's report; true
+// while records remain. main_EndKnownStates passes over the rest and reports.
+bool main_DrawKnownStates(f32 BudgetMs);
+void main_EndKnownStates();
 // Where the legal picture is drawn on the screen: the largest 4:3 rectangle, centred (pixels).
 void legal_GetPlacement(f32* pX, f32* pY, f32* pW, f32* pH);
 

@@ -627,13 +627,21 @@ static void DrawHiddenLevelFrame(bool bFirst)
     g_FxMgr.EndOfFrame();
 }
 
-void main_DrawKnownStates()
+static f32 s_KnownStatesMs = 0.0f; // the time the start's draw-state list has taken
+
+bool main_DrawKnownStates(f32 BudgetMs)
 {
     qtimer Timer;
     Timer.Reset();
     Timer.Start();
-    const s32 Drawn = eng_DrawKnownStates();
-    autorun_OnKnownDrawStates(Drawn, Timer.ReadMs());
+    const bool bMore = eng_DrawKnownStates(BudgetMs);
+    s_KnownStatesMs += Timer.ReadMs();
+    return bMore;
+}
+
+void main_EndKnownStates()
+{
+    autorun_OnKnownDrawStates(eng_EndKnownStates(), s_KnownStatesMs);
 }
 
 s32 LoadLevel()

@@ -1295,14 +1295,15 @@ void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
     fflush(stdout);
 }
 
-void autorun_OnKnownDrawStates(s32 Drawn, f32 Ms)
+void autorun_OnKnownDrawStates(const eng_known_states& States, f32 Ms)
 {
     if (!autorun_IsActive())
         return;
-    if (Drawn < 0)
+    if (!States.bList)
         printf("dumkin: draw states drawn at the start: no list\n");
     else
-        printf("dumkin: draw states drawn at the start: %d in %.1f ms\n", Drawn, double(Ms));
+        printf("dumkin: draw states drawn at the start: %d drawn, %d passed over, %d left in %.1f ms\n", States.Drawn,
+               States.PassedOver, States.Left, double(Ms));
     fflush(stdout);
 }
 

@@ -6,6 +6,8 @@
 
 #include "q_types.h"
 
+struct eng_known_states;
+
 // Reads and removes our switches from the command line before the platform
 // layer sees it, and checks the platform layer's. False when the program must
 // not start, with its exit status: 0 after the usage text ("--help", "-h"),
@@ -53,8 +55,8 @@ void autorun_OnFrontEndStart();
 void autorun_MarkProcessStart();
 void autorun_OnAppInitDone();
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
-// The draw-state list drawn at the start: its records drawn (-1: none or refused) in Ms.
-void autorun_OnKnownDrawStates(s32 Drawn, f32 Ms);
+// The draw-state list drawn at the start (eng_EndKnownStates), in Ms.
+void autorun_OnKnownDrawStates(const eng_known_states& States, f32 Ms);
 void autorun_OnLogoMovie(const char* pName, bool bPlayed);
 // A movie a level plays through the front end's movie loop (the dragon chapter's page turn).
 void autorun_OnLevelMovie(const char* pName, bool bPlayed);

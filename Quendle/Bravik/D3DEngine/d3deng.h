@@ -261,11 +261,24 @@ bool eng_GetSettingsPath(const char* pFileName, char* pPath, s32 PathSize);
 // The cache folder ($XDG_CACHE_HOME/The Dumkin Demo), as eng_GetSettingsPath;
 // the folder itself for an empty file name.
 bool eng_GetCachePath(const char* pFileName, char* pPath, s32 PathSize);
-// The draw-state list of the cache folder ("DrawStates.bin"): drawn by the
-// device as its probe draws are, so that the driver builds what it names now
-// (the records drawn; -1 for no list or one refused, with a line), and
-// written when the device's list has grown since (false when that fails).
-s32 eng_DrawKnownStates();
+// The draw-state list of the cache folder ("DrawStates.bin"), drawn by the
+// device as its probe draws are, so that the driver builds what it names
+// now: each call draws the next records for at most BudgetMs (the list is
+// read at the first; a list refused has a line), true while records remain.
+bool eng_DrawKnownStates(f32 BudgetMs);
+// What the start's drawing did: whether a list was read, its records drawn,
+// passed over (the time ran out) and left (nothing new to draw: drawn
+// already, or none the device draws). The rest of the list is dropped.
+struct eng_known_states
+{
+    bool bList = false;
+    s32 Drawn = 0;
+    s32 PassedOver = 0;
+    s32 Left = 0;
+};
+eng_known_states eng_EndKnownStates();
+// Writes the device's list to keep (gldev_GetDrawStates) when it has one
+// this run has not written; false when that fails.
 bool eng_KeepDrawStates();
 void eng_LoadDisplaySettings();
 void eng_SaveDisplaySettings();

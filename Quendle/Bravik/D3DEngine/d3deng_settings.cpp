@@ -19,12 +19,15 @@
 #include "Quendle/Auxiliary/Parsing/ValueRange.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
+#include "Quendle/Bravik/Linux/d3d8_device.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_plus.h"
 #include "q_reader.h"
 #include "q_safefile.h"
+#include "q_userfolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,27 +51,19 @@ void eng_SetScalabilityDatabaseName(const char* pFileName)
 
 // ---- the settings folder -------------------------------------------------------------
 
-// The path of pFileName in the game's folder below $Variable (a relative
-// value counts as unset) or below $HOME/Fallback, the folder created on
+// The path of pFileName in the game's folder below the user's folder
+// $Variable, else $HOME/Fallback (q_GetUserFolder), the folder created on
 // demand; the folder itself for an empty name.
 static bool engset_FolderPath(const char* pVariable, const char* pFallback, const char* pFileName, char* pPath,
                               s32 PathSize)
 {
-    std::string Base;
-    const char* pValue = getenv(pVariable);
-    if (pValue && pValue[0] == '/')
-        Base = pValue;
-    else
+    char Base[1024];
+    if (!q_GetUserFolder(pVariable, pFallback, Base, (s32)sizeof(Base)))
     {
-        const char* pHome = getenv("HOME");
-        if (!pHome || pHome[0] != '/')
-        {
-            q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
-            return false;
-        }
-        Base = std::string(pHome) + "/" + pFallback;
+        q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
+        return false;
     }
-    std::string Dir = Base + "/The Dumkin Demo";
+    std::string Dir = std::string(Base) + "/The Dumkin Demo";
     std::error_code Ec;
     std::filesystem::create_directories(Dir, Ec);
     if (Ec)
@@ -755,33 +750,72 @@ void eng_SavePerformanceSettings()
 }
 
 // ---- the draw-state list -------------------------------------------------------------
-// "DrawStates.bin" in the cache folder: the device's draw-state list
-// (gldev_GetDrawStates), written when a level load has added to it and drawn
-// again at the next start, so that the driver builds behind the legal screen
-// what the levels' opening views need. A list the device refuses is left to
-// be written over.
+// "DrawStates.bin" in the cache folder (gl_drawstates.h): the device's list to
+// keep (gldev_GetDrawStates), written when a level load has added to it, and
+// drawn again at the next start, a part at a time behind the legal screen,
+// so that the driver builds what the levels' opening views need. What the
+// screen's time does not reach is passed over for that start; a list the
+// level loads needed more than is replaced by what they used, so a list from
+// another build or driver costs one start's screen time at most. A list the
+// reader refuses is left to be written over.
 
 static const char s_EngDrawStatesName[] = "DrawStates.bin";
-static size_t s_EngDrawStatesKept = 0; // bytes of the list as the file holds it
+static size_t s_EngDrawStatesKept = 0; // bytes of the list as this run last wrote it
 
-s32 eng_DrawKnownStates()
+namespace
 {
+struct engset_known_states
+{
+    bool bRead = false;
+    bool bList = false;
+    std::vector<gldev_draw_state> Records; // what the reader took, drawn from Next on
+    size_t Next = 0;
+    gldev_states_tally Tally;
+};
+engset_known_states s_EngKnown;
+
+void engset_ReadKnownStates()
+{
+    engset_known_states& K = s_EngKnown;
+    K.bRead = true;
     char Path[1024];
     if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
-        return -1;
-    // Far more than the longest list the device writes (it refuses a list
-    // whose size is not its count's).
-    std::vector<u8> Bytes(8u << 20);
+        return;
+    // One byte more than the longest list: a longer file is refused by its size.
+    std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + (size_t)GLDEV_DRAW_STATES_MAX * sizeof(gldev_draw_state) +
+                          sizeof(u64) + 1);
     const s32 Read = engset_ReadFile(Path, Bytes.data(), (s32)Bytes.size());
     if (Read < 0)
-        return -1;
-    Bytes.resize((size_t)Read);
-    const s32 Drawn = gldev_DrawStates(g_EngState.pd3dDevice, Bytes.data(), Bytes.size());
-    if (Drawn < 0)
+        return;
+    K.bList = gldev_ReadDrawStates(Bytes.data(), (size_t)Read, Path, K.Records);
+    if (!K.bList)
         q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", Path);
-    else
-        s_EngDrawStatesKept = gldev_GetDrawStates(g_EngState.pd3dDevice).size();
-    return Drawn;
+}
+} // namespace
+
+bool eng_DrawKnownStates(f32 BudgetMs)
+{
+    engset_known_states& K = s_EngKnown;
+    if (!K.bRead)
+        engset_ReadKnownStates();
+    if (K.Next < K.Records.size() && g_EngState.pd3dDevice)
+        K.Next += gldev_DrawStates(g_EngState.pd3dDevice, K.Records.data() + K.Next, (u32)(K.Records.size() - K.Next),
+                                   BudgetMs, nullptr, &K.Tally);
+    return K.Next < K.Records.size();
+}
+
+eng_known_states eng_EndKnownStates()
+{
+    engset_known_states& K = s_EngKnown;
+    eng_known_states Out;
+    Out.bList = K.bList;
+    Out.Drawn = K.Tally.Drawn;
+    Out.PassedOver = (s32)(K.Records.size() - K.Next);
+    Out.Left = K.Tally.Left;
+    // Done for this run: a later call reads and draws nothing.
+    K.Records = std::vector<gldev_draw_state>();
+    K.Next = 0;
+    return Out;
 }
 
 bool eng_KeepDrawStates()
@@ -789,7 +823,8 @@ bool eng_KeepDrawStates()
     if (!g_EngState.pd3dDevice)
         return false;
     const std::vector<u8> Bytes = gldev_GetDrawStates(g_EngState.pd3dDevice);
-    // Nothing drawn yet, or nothing since the file was read or written.
+    // Nothing to keep (the list drawn at the start covered the loads), or
+    // nothing since this run wrote it.
     if (Bytes.empty() || Bytes.size() == s_EngDrawStatesKept)
         return true;
     char Path[1024];

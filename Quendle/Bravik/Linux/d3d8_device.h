@@ -5,12 +5,14 @@
 #pragma once
 
 #include "Quendle/Bravik/Linux/d3d8_types.h"
+#include "q_time.h"
 
 #include <vector>
 
 struct matrix4;
 class IDirect3DDevice8;
 struct d3d_texture_level;
+struct gldev_draw_state;
 
 // Reference-counted resource. Release() destroys it when the count reaches 0.
 class IDirect3DResource8
@@ -301,20 +303,32 @@ s32 gldev_GetProgramCount(IDirect3DDevice8* pDevice);
 // Draw calls the device has given GL so far (in GLDEV_DRAW_NO_RASTER: each
 // one prepared up to GL's draw call).
 u32 gldev_GetDrawCount(IDirect3DDevice8* pDevice);
-// The draw-state list: each combination GLDEV_DRAW_PROBE gave GL, by the
-// device states it was drawn with (not the vertices, uniforms or which
-// texture of a kind was bound), in the order given. The shell keeps it in a
-// file between runs and has the device draw it again at the start of the
+// The draw-state list: the combinations GLDEV_DRAW_PROBE gave GL, by the
+// device states they were drawn with (not the vertices, uniforms or which
+// texture of a kind was bound). The shell keeps it in a file between runs
+// (gl_drawstates.h) and has the device draw it again at the start of the
 // next, behind the legal screen, so that the driver has built what a level's
-// opening view needs before the level loads. Bytes: "DKDRAWS1", version,
-// record size, count, the records, a 64-bit FNV-1a checksum of what precedes;
-// none for a device that has drawn none.
+// opening view needs before the level loads. The list to keep holds the
+// combinations the probe draws used, in the order first used (those a list
+// drew among them), at most GLDEV_DRAW_STATES_MAX; a list drawn that the
+// probe draws never used is not kept. None (so the list drawn stands) while
+// every combination the probe draws used was one a list drew, and for a
+// device that has drawn none.
 std::vector<u8> gldev_GetDrawStates(IDirect3DDevice8* pDevice);
-// Draws each record of such a list this device has not drawn (as
-// GLDEV_DRAW_PROBE does, into one pixel of the back buffer, whatever the draw
-// mode) and puts the device's states back as they were. Returns the records
-// drawn; -1 for bytes that are no list (a line says why), which draw nothing.
-s32 gldev_DrawStates(IDirect3DDevice8* pDevice, const void* pData, size_t Size);
+// What drawing a list's records did, added up over calls.
+struct gldev_states_tally
+{
+    s32 Drawn = 0; // records given the driver
+    s32 Left = 0;  // records with nothing new for it: a combination drawn already, or none the device draws
+};
+// Draws records of a list (gldev_ReadDrawStates) in order, as GLDEV_DRAW_PROBE
+// draws (into one pixel of the back buffer, whatever the draw mode), and
+// puts the device's states back as they were, until BudgetMs have passed on
+// pClock (NULL: q_GetTime), which is read before each record (the last one
+// may end past the budget; none is drawn for a budget of 0). Returns the
+// records gone through, drawn or left; the rest are for a later call.
+u32 gldev_DrawStates(IDirect3DDevice8* pDevice, const gldev_draw_state* pRecords, u32 Count, f32 BudgetMs,
+                     q_time_source_fn pClock, gldev_states_tally* pTally);
 
 // matrix4 and D3DMATRIX share their float order (see D3DMATRIX).
 inline const D3DMATRIX* d3d_FromMatrix4(const matrix4* pM)
@@ -324,6 +338,8 @@ inline const D3DMATRIX* d3d_FromMatrix4(const matrix4* pM)
 
 // Bytes of one vertex of an FVF code; 0 for a code without a position.
 u32 d3d_GetFVFSize(u32 FVF);
+// Vertices that Prims primitives of a type take; 0 for a type the device does not draw.
+u32 d3d_GetVertexCount(D3DPRIMITIVETYPE Type, u32 Prims);
 // Bytes of one row (of 4x4 blocks for DXT) of a width in a format; 0 for unknown formats.
 u32 d3d_GetFormatPitch(D3DFORMAT Format, u32 Width);
 // Bytes of a whole Width x Height image in a format.

@@ -38,9 +38,14 @@ public:
     virtual u32 ExtGLStateCalls() = 0; // GL state and uniform calls made so far
     virtual u32 ExtDrawCalls() = 0;    // draw calls that reached a program so far
     // The draw-state list (gldev_GetDrawStates / gldev_DrawStates); a device
-    // without one has none and draws none.
+    // without one has none and leaves every record.
     virtual std::vector<u8> ExtGetDrawStates() { return {}; }
-    virtual s32 ExtDrawStates(const void*, size_t) { return -1; }
+    virtual u32 ExtDrawStates(const gldev_draw_state*, u32 Count, f32, q_time_source_fn, gldev_states_tally* pTally)
+    {
+        if (pTally)
+            pTally->Left += (s32)Count;
+        return Count;
+    }
 };
 
 // The d3d_device_ext of a device (GL device, recorder), or NULL.

@@ -93,6 +93,20 @@ u32 d3d_GetFormatSize(D3DFORMAT Format, u32 Width, u32 Height)
     return d3d_GetFormatPitch(Format, Width) * Rows;
 }
 
+u32 d3d_GetVertexCount(D3DPRIMITIVETYPE Type, u32 Prims)
+{
+    switch (Type)
+    {
+    case D3DPT_POINTLIST: return Prims;
+    case D3DPT_LINELIST: return Prims * 2;
+    case D3DPT_LINESTRIP: return Prims + 1;
+    case D3DPT_TRIANGLELIST: return Prims * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return Prims + 2;
+    default: return 0;
+    }
+}
+
 u32 d3d_GetFVFSize(u32 FVF)
 {
     u32 Size = 0;

@@ -18,6 +18,7 @@
 
 #include "Quendle/Bravik/Linux/d3dx8_tex.h"
 #include "Quendle/Bravik/Linux/gl_display.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "q_debug.h"
 #include "q_memory.h"
 #include "q_plus.h"
@@ -133,25 +134,6 @@ static void gldev_XformDir(const D3DMATRIX& m, const D3DVECTOR& d, f32* pOut)
 }
 
 // ---- the device ------------------------------------------------------------------------------
-
-// One combination of states a GLDEV_DRAW_PROBE draw gave GL, by the device
-// states it was drawn with: a record of the draw-state list
-// (gldev_GetDrawStates), stored as its bytes.
-struct gldev_draw_state
-{
-    u32 FVF, Stride, Type, Index; // Type: D3DPT_*; Index: 0 none, 1 16-bit, 2 32-bit
-    u32 Lights, Spots;            // the enabled lights (at most 8); bit i: the i-th is a spot light
-    u32 TexFormat[8];             // D3DFMT_* of the texture of each stage the program samples, 0 none
-    u32 TexKind[8];               // bit 0: width a power of two, bit 1: height; bits 8..15: levels
-    u32 RS[D3DRS_MAX];
-    u32 TSS[8][D3DTSS_MAX];
-};
-static_assert(std::has_unique_object_representations_v<gldev_draw_state>, "a record has no padding bytes");
-constexpr char GLDEV_DRAW_STATES_MAGIC[8] = {'D', 'K', 'D', 'R', 'A', 'W', 'S', '1'};
-constexpr u32 GLDEV_DRAW_STATES_VERSION = 1;
-constexpr u32 GLDEV_DRAW_STATES_MAX = 1024; // records a list keeps, the first given
-constexpr u32 GLDEV_DRAW_STATES_MAX_STRIDE = 512;
-constexpr u32 GLDEV_DRAW_STATES_MAX_LEVELS = 11;
 
 class gl_device : public IDirect3DDevice8, public d3d_device_ext
 {
@@ -277,7 +259,8 @@ public:
     u32 ExtGLStateCalls() override { return m_GL.Calls(); }
     u32 ExtDrawCalls() override { return m_DrawCalls; }
     std::vector<u8> ExtGetDrawStates() override;
-    s32 ExtDrawStates(const void* pData, size_t Size) override;
+    u32 ExtDrawStates(const gldev_draw_state* pRecords, u32 Count, f32 BudgetMs, q_time_source_fn pClock,
+                      gldev_states_tally* pTally) override;
 
 private:
     // Makes this device's context current (several devices or windows may exist).
@@ -303,7 +286,8 @@ private:
     void SetupAttributes(u32 FVF, const u8* pBase, u32 Stride);
     HRESULT Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVertices, u32 Stride, u32 VertexCount,
                  const void* pIndices, bool b32, u32 MaxVertices);
-    void LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index);
+    void LogDrawState(u64 Hash, const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index);
+    void KeepListedState(u64 Hash);
     bool DrawRecordedState(const gldev_draw_state& R);
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE State, u32* pSlot);
 
@@ -382,7 +366,15 @@ private:
     // The draw states (gldev_glstate::DrawStateHash with the draw's own) a
     // draw in GLDEV_DRAW_PROBE gave GL: each is drawn there once.
     std::unordered_set<u64> m_Probed;
-    std::vector<gldev_draw_state> m_DrawStates; // what m_Probed holds, by the device states (gldev_GetDrawStates)
+    // The list to keep (gldev_GetDrawStates): the combinations the probe
+    // draws used, in the order first used, those a list drew among them.
+    std::vector<gldev_draw_state> m_DrawStates;
+    // What a list drew (ExtDrawStates) and no probe draw has used yet, by
+    // hash: an index into m_ListStates.
+    std::vector<gldev_draw_state> m_ListStates;
+    std::unordered_map<u64, u32> m_ListIndex;
+    bool m_bDrawingList = false;
+    u32 m_NewStates = 0; // combinations the probe draws gave the driver that no list had drawn
     u32 m_DrawCalls = 0; // draws given GL, or prepared for it without raster (ExtDrawCalls)
 };
 
@@ -1461,20 +1453,6 @@ HRESULT gl_device::GetIndices(IDirect3DIndexBuffer8** ppIB, u32* pBaseVertexInde
 
 // ---- drawing -------------------------------------------------------------------------------------------
 
-static u32 gldev_VertexCount(D3DPRIMITIVETYPE Type, u32 Prims)
-{
-    switch (Type)
-    {
-    case D3DPT_POINTLIST: return Prims;
-    case D3DPT_LINELIST: return Prims * 2;
-    case D3DPT_LINESTRIP: return Prims + 1;
-    case D3DPT_TRIANGLELIST: return Prims * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return Prims + 2;
-    default: return 0;
-    }
-}
-
 static GLenum gldev_PrimMode(D3DPRIMITIVETYPE Type)
 {
     switch (Type)
@@ -2404,10 +2382,14 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
                 Hash = gldev_Fnv1a(Hash, pTex->m_DeviceState, sizeof(pTex->m_DeviceState));
             }
         if (!m_Probed.insert(Hash).second)
+        {
+            if (!m_bDrawingList)
+                KeepListedState(Hash);
             return D3D_OK;
-        LogDrawState(Key, FVF, Stride, Type, pIndices ? (b32 ? 2u : 1u) : 0u);
+        }
+        LogDrawState(Hash, Key, FVF, Stride, Type, pIndices ? (b32 ? 2u : 1u) : 0u);
         // One primitive, cut to the pixel the probe frame's clear covers.
-        VertexCount = std::min(VertexCount, gldev_VertexCount(Type, 1));
+        VertexCount = std::min(VertexCount, d3d_GetVertexCount(Type, 1));
         s32 Fbh = 0;
         gldisplay_GetClientSize(m_hTarget, NULL, &Fbh);
         m_GL.Enable(gldev_glstate::CAP_SCISSOR_TEST, true);
@@ -2425,9 +2407,14 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
 
 // ---- the draw-state list ----------------------------------------------------------------------
 
-void gl_device::LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index)
+// A combination drawn for the first time: while a list is drawn, one the
+// list named; else one the probe draws needed that no list gave the driver
+// (so the list did not cover what they draw, and is replaced by what they use).
+void gl_device::LogDrawState(u64 Hash, const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIMITIVETYPE Type, u32 Index)
 {
-    if (m_DrawStates.size() >= GLDEV_DRAW_STATES_MAX)
+    if (!m_bDrawingList)
+        m_NewStates++;
+    if ((m_bDrawingList ? m_ListStates.size() : m_DrawStates.size()) >= GLDEV_DRAW_STATES_MAX)
         return;
     gldev_draw_state R;
     q_memset(&R, 0, sizeof(R));
@@ -2455,8 +2442,27 @@ void gl_device::LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIM
         }
     q_memcpy(R.RS, m_RS, sizeof(R.RS));
     q_memcpy(R.TSS, m_TSS, sizeof(R.TSS));
-    m_DrawStates.push_back(R);
+    if (m_bDrawingList)
+    {
+        m_ListIndex[Hash] = (u32)m_ListStates.size();
+        m_ListStates.push_back(R);
+    }
+    else
+        m_DrawStates.push_back(R);
 }
+
+// A combination a list drew that a probe draw uses: it goes to the list to keep, once.
+void gl_device::KeepListedState(u64 Hash)
+{
+    const auto It = m_ListIndex.find(Hash);
+    if (It == m_ListIndex.end())
+        return;
+    if (m_DrawStates.size() < GLDEV_DRAW_STATES_MAX)
+        m_DrawStates.push_back(m_ListStates[It->second]);
+    m_ListIndex.erase(It);
+}
+
+constexpr u32 GLDEV_STAND_IN_MAX_LEVELS = 11; // a stand-in texture's side is at most 1024
 
 // Draws a record as GLDEV_DRAW_PROBE draws a draw made in its states: one
 // primitive of zero vertices, with textures of the record's kinds (small
@@ -2465,19 +2471,17 @@ void gl_device::LogDrawState(const glprog_key& Key, u32 FVF, u32 Stride, D3DPRIM
 // names no drawable combination.
 bool gl_device::DrawRecordedState(const gldev_draw_state& R)
 {
-    const D3DPRIMITIVETYPE Type = (D3DPRIMITIVETYPE)R.Type;
-    const u32 Count = gldev_VertexCount(Type, 1);
-    const u32 Size = d3d_GetFVFSize(R.FVF);
-    if (Count == 0 || Size == 0 || R.Stride < Size || R.Stride > GLDEV_DRAW_STATES_MAX_STRIDE || R.Index > 2 ||
-        R.Lights > 8)
+    if (gldev_UndrawableReason(R))
         return false;
+    const D3DPRIMITIVETYPE Type = (D3DPRIMITIVETYPE)R.Type;
+    const u32 Count = d3d_GetVertexCount(Type, 1);
     IDirect3DTexture8* Stand[8] = {};
     bool bMade = true;
     for (u32 s = 0; s < 8 && bMade; s++)
     {
         if (!R.TexFormat[s])
             continue;
-        const u32 Levels = std::clamp<u32>((R.TexKind[s] >> 8) & 0xFF, 1, GLDEV_DRAW_STATES_MAX_LEVELS);
+        const u32 Levels = std::clamp<u32>((R.TexKind[s] >> 8) & 0xFF, 1, GLDEV_STAND_IN_MAX_LEVELS);
         const u32 Side = 1u << (Levels - 1);
         // A power of two, or not, with room for the levels (and whole blocks of a compressed format).
         const auto Length = [Side](bool bPow2) { return bPow2 ? std::max(Side, 4u) : Side < 8 ? 12u : Side + 4; };
@@ -2537,64 +2541,47 @@ bool gl_device::DrawRecordedState(const gldev_draw_state& R)
     return SUCCEEDED(Result);
 }
 
-constexpr size_t GLDEV_DRAW_STATES_HEADER = sizeof(GLDEV_DRAW_STATES_MAGIC) + 3 * sizeof(u32);
-
 std::vector<u8> gl_device::ExtGetDrawStates()
 {
-    if (m_DrawStates.empty())
+    // Nothing to keep while every combination the probe draws used was one a
+    // list drew: that list stands as it is.
+    if (m_NewStates == 0)
         return {};
-    const u32 Head[3] = {GLDEV_DRAW_STATES_VERSION, (u32)sizeof(gldev_draw_state), (u32)m_DrawStates.size()};
-    std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + m_DrawStates.size() * sizeof(gldev_draw_state) + sizeof(u64));
-    u8* p = Bytes.data();
-    q_memcpy(p, GLDEV_DRAW_STATES_MAGIC, sizeof(GLDEV_DRAW_STATES_MAGIC));
-    q_memcpy(p + sizeof(GLDEV_DRAW_STATES_MAGIC), Head, sizeof(Head));
-    if (!m_DrawStates.empty())
-        q_memcpy(p + GLDEV_DRAW_STATES_HEADER, m_DrawStates.data(), m_DrawStates.size() * sizeof(gldev_draw_state));
-    const size_t Body = Bytes.size() - sizeof(u64);
-    const u64 Sum = gldev_Fnv1a(GLDEV_FNV_START, p, Body);
-    q_memcpy(p + Body, &Sum, sizeof(Sum));
-    return Bytes;
+    return gldev_WriteDrawStates(m_DrawStates);
 }
 
-s32 gl_device::ExtDrawStates(const void* pData, size_t Size)
+u32 gl_device::ExtDrawStates(const gldev_draw_state* pRecords, u32 Count, f32 BudgetMs, q_time_source_fn pClock,
+                             gldev_states_tally* pTally)
 {
-    const u8* p = static_cast<const u8*>(pData);
-    u32 Head[3] = {};
-    if (!p || Size < GLDEV_DRAW_STATES_HEADER + sizeof(u64) ||
-        q_memcmp(p, GLDEV_DRAW_STATES_MAGIC, sizeof(GLDEV_DRAW_STATES_MAGIC)) != 0)
-    {
-        q_DebugMsg("gl_device: the draw-state list is not one (%zu bytes)\n", p ? Size : (size_t)0);
-        return -1;
-    }
-    q_memcpy(Head, p + sizeof(GLDEV_DRAW_STATES_MAGIC), sizeof(Head));
-    if (Head[0] != GLDEV_DRAW_STATES_VERSION || Head[1] != sizeof(gldev_draw_state))
-    {
-        q_DebugMsg("gl_device: the draw-state list is of another version (%u, records of %u bytes)\n", Head[0], Head[1]);
-        return -1;
-    }
-    const size_t Body = Size - sizeof(u64);
-    u64 Sum = 0;
-    q_memcpy(&Sum, p + Body, sizeof(Sum));
-    if (Head[2] > GLDEV_DRAW_STATES_MAX ||
-        Size != GLDEV_DRAW_STATES_HEADER + (size_t)Head[2] * sizeof(gldev_draw_state) + sizeof(u64) ||
-        gldev_Fnv1a(GLDEV_FNV_START, p, Body) != Sum)
-    {
-        q_DebugMsg("gl_device: the draw-state list is damaged (%zu bytes, %u records named)\n", Size, Head[2]);
-        return -1;
-    }
+    gldev_states_tally Tally;
+    u32 Done = 0;
     MakeCurrent();
-    if (m_bNull || m_LossState)
-        return 0;
-    s32 Drawn = 0;
-    for (u32 i = 0; i < Head[2]; i++)
+    if (!pRecords || m_bNull || m_LossState)
     {
-        gldev_draw_state R;
-        q_memcpy(&R, p + GLDEV_DRAW_STATES_HEADER + (size_t)i * sizeof(R), sizeof(R));
-        const u32 Before = m_DrawCalls;
-        if (DrawRecordedState(R) && m_DrawCalls != Before)
-            Drawn++;
+        Tally.Left = (s32)Count;
+        Done = Count;
     }
-    return Drawn;
+    else
+    {
+        const q_time_source_fn Clock = pClock ? pClock : q_GetTime;
+        const qtick Start = Clock();
+        m_bDrawingList = true;
+        for (; Done < Count && q_TicksToMs(Clock() - Start) < BudgetMs; Done++)
+        {
+            const u32 Before = m_DrawCalls;
+            if (DrawRecordedState(pRecords[Done]) && m_DrawCalls != Before)
+                Tally.Drawn++;
+            else
+                Tally.Left++;
+        }
+        m_bDrawingList = false;
+    }
+    if (pTally)
+    {
+        pTally->Drawn += Tally.Drawn;
+        pTally->Left += Tally.Left;
+    }
+    return Done;
 }
 
 HRESULT gl_device::DrawPrimitive(D3DPRIMITIVETYPE Type, u32 StartVertex, u32 PrimitiveCount)
@@ -2605,7 +2592,7 @@ HRESULT gl_device::DrawPrimitive(D3DPRIMITIVETYPE Type, u32 StartVertex, u32 Pri
     if (StartVertex >= Total)
         return D3DERR_INVALIDCALL;
     return Draw(Type, PrimitiveCount, m_pStream->GetData() + (size_t)StartVertex * m_StreamStride, m_StreamStride,
-                gldev_VertexCount(Type, PrimitiveCount), NULL, false, Total - StartVertex);
+                d3d_GetVertexCount(Type, PrimitiveCount), NULL, false, Total - StartVertex);
 }
 
 HRESULT gl_device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, u32, u32, u32 StartIndex, u32 PrimitiveCount)
@@ -2617,7 +2604,7 @@ HRESULT gl_device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, u32, u32, u32 Sta
         return D3DERR_INVALIDCALL;
     bool b32 = m_pIndices->GetFormat() == D3DFMT_INDEX32;
     u32 IndexSize = b32 ? 4 : 2;
-    u32 Count = gldev_VertexCount(Type, PrimitiveCount);
+    u32 Count = d3d_GetVertexCount(Type, PrimitiveCount);
     if ((u64)(StartIndex + (u64)Count) * IndexSize > m_pIndices->GetSize())
         return D3DERR_INVALIDCALL;
     return Draw(Type, PrimitiveCount, m_pStream->GetData() + (size_t)m_BaseVertex * m_StreamStride, m_StreamStride,
@@ -2627,7 +2614,7 @@ HRESULT gl_device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, u32, u32, u32 Sta
 HRESULT gl_device::DrawPrimitiveUP(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const void* pVertexData,
                                    u32 VertexStride)
 {
-    u32 Count = gldev_VertexCount(Type, PrimitiveCount);
+    u32 Count = d3d_GetVertexCount(Type, PrimitiveCount);
     return Draw(Type, PrimitiveCount, (const u8*)pVertexData, VertexStride, Count, NULL, false, Count);
 }
 
@@ -2637,7 +2624,7 @@ HRESULT gl_device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE Type, u32 MinIndex, u
 {
     if (!pIndexData)
         return D3DERR_INVALIDCALL;
-    return Draw(Type, PrimitiveCount, (const u8*)pVertexData, VertexStride, gldev_VertexCount(Type, PrimitiveCount),
+    return Draw(Type, PrimitiveCount, (const u8*)pVertexData, VertexStride, d3d_GetVertexCount(Type, PrimitiveCount),
                 pIndexData, IndexFormat == D3DFMT_INDEX32, MinIndex + NumVertices);
 }
 
@@ -2692,10 +2679,14 @@ std::vector<u8> gldev_GetDrawStates(IDirect3DDevice8* pDevice)
     return e ? e->ExtGetDrawStates() : std::vector<u8>();
 }
 
-s32 gldev_DrawStates(IDirect3DDevice8* pDevice, const void* pData, size_t Size)
+u32 gldev_DrawStates(IDirect3DDevice8* pDevice, const gldev_draw_state* pRecords, u32 Count, f32 BudgetMs,
+                     q_time_source_fn pClock, gldev_states_tally* pTally)
 {
-    d3d_device_ext* e = d3d_GetExt(pDevice);
-    return e ? e->ExtDrawStates(pData, Size) : -1;
+    if (d3d_device_ext* e = d3d_GetExt(pDevice))
+        return e->ExtDrawStates(pRecords, Count, BudgetMs, pClock, pTally);
+    if (pTally)
+        pTally->Left += (s32)Count;
+    return Count;
 }
 
 IDirect3DDevice8* gldev_CreateNullDevice(const D3DPRESENT_PARAMETERS& Params)

@@ -19,6 +19,7 @@
 #include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
+#include "q_userfolder.h"
 
 rsc_mgr g_RscMgr;
 
@@ -431,14 +432,7 @@ bool rsc_GetSpecialFolder(s32 FolderId, char* pOut, s32 OutSize)
     else
         return false;
 
-    // A relative XDG value is to be ignored, as if unset.
-    const char* pValue = std::getenv(pVar);
-    if (pValue && pValue[0] == '/')
-        return q_sprintf(pOut, OutSize, "%s", pValue) < OutSize - 1;
-    const char* pHome = std::getenv("HOME");
-    if (pHome == nullptr || pHome[0] != '/')
-        return false;
-    return q_sprintf(pOut, OutSize, "%s/%s", pHome, pDefault) < OutSize - 1;
+    return q_GetUserFolder(pVar, pDefault, pOut, OutSize);
 }
 
 qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const

@@ -199,8 +199,9 @@ typedef void (*rsc_anim_release_fn)(void* pGroup);
 void rsc_SetAnimHooks(rsc_anim_index_fn pIndex, rsc_anim_release_fn pRelease);
 
 // The user's special folders: "CSIDL_APPDATA" is $XDG_CONFIG_HOME (default
-// ~/.config), "CSIDL_PERSONAL" $XDG_DATA_HOME (default ~/.local/share).
-// Folder ids as the engine numbers them; FALSE when the folder is unknown.
+// ~/.config), "CSIDL_PERSONAL" $XDG_DATA_HOME (default ~/.local/share), as
+// q_GetUserFolder resolves them (a ".." in the user's value is taken as the
+// system takes it). Folder ids as the engine numbers them; FALSE when the folder is unknown.
 constexpr s32 RSC_CSIDL_PERSONAL = 5;
 constexpr s32 RSC_CSIDL_APPDATA = 26;
 bool rsc_GetSpecialFolder(s32 FolderId, char* pOut, s32 OutSize);

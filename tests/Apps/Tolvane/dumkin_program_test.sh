@@ -4,7 +4,9 @@
 # level, frames at about 33 ms, the last frame of the first run captured as a
 # TGA, a save with its thumbnail written and loaded back, the settings files
 # written at quit, the data folder named "../data" from beside it; and a
-# second copy refused.
+# second copy refused. The draw-state list the loads kept is drawn at the
+# next start, and a stale full one is cut to the legal screen's time and
+# replaced.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -90,10 +92,51 @@ check "the first run found no list" grep -q "^dumkin: draw states drawn at the s
 (cd "$work/data" && timeout 120 "$game" /frames 1 > "$work/out3.txt" 2> "$work/err3.txt")
 next=$?
 check "the next start exits 0 (status $next)" test "$next" -eq 0
-check "the next start draws the list ($(grep '^dumkin: draw states' "$work/out3.txt"))" \
-    grep -q "^dumkin: draw states drawn at the start: [1-9][0-9]* in " "$work/out3.txt"
+check "the next start draws the whole list ($(grep '^dumkin: draw states' "$work/out3.txt"))" \
+    grep -q "^dumkin: draw states drawn at the start: [1-9][0-9]* drawn, 0 passed over, [0-9]* left in " "$work/out3.txt"
 check "its level load's hidden frames give the driver nothing new ($(grep '^dumkin: level load hidden' "$work/out3.txt"))" \
     grep -q "^dumkin: level load hidden frames: 1 (programs built / draws given the driver: 0/0)$" "$work/out3.txt"
+# A full list of none of the level's combinations (as another build or
+# driver may leave one: 1024 records, each its own program, all drawable,
+# its checksum right), made with the data tool from this list: its drawing
+# stops within the legal screen's five seconds, the rest passed over; the
+# level's load then needs what the list lacked, and the list is replaced by
+# what the load used (as many records as the level's own list).
+"$tool" drawstates dump --json "$list" > "$work/list.json"
+kept=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["records"]))' "$work/list.json")
+python3 - "$work/list.json" "$work/stale.json" <<'PY'
+import json, random, sys
+src = json.load(open(sys.argv[1]))
+rng = random.Random(100)
+records, seen = [], set()
+while len(records) < 1024:
+    r = json.loads(json.dumps(rng.choice(src["records"])))
+    for stage in r["stage_states"][:2]:
+        # colour and alpha operations (1..24) and arguments (0..6, with or without a modifier)
+        for state, ops in ((1, True), (2, False), (3, False), (4, True), (5, False), (6, False)):
+            stage[state] = rng.randint(1, 24) if ops else rng.randint(0, 6) | rng.choice((0, 0x10, 0x20))
+    key = json.dumps(r)
+    if key not in seen:
+        seen.add(key)
+        records.append(r)
+src["records"] = records
+json.dump(src, open(sys.argv[2], "w"))
+PY
+"$tool" drawstates build "$work/stale.json" "$list"
+check "the stale list is a full one the tool accepts" \
+    bash -c "'$tool' drawstates check '$list' && test \"\$(stat -c %s '$list')\" -eq $((20 + 1024 * 2136 + 8))"
+(cd "$work/data" && timeout 120 "$game" /frames 1 > "$work/out4.txt" 2> "$work/err4.txt")
+status=$?
+check "the start with the stale list exits 0 (status $status)" test "$status" -eq 0
+drawn=$(sed -n 's/^dumkin: draw states drawn at the start: \([0-9]*\) drawn, \([0-9]*\) passed over, \([0-9]*\) left in .*/\1 \2 \3/p' "$work/out4.txt")
+check "its drawing stops when the legal screen's time is spent, the rest passed over ($(grep '^dumkin: draw states' "$work/out4.txt"))" \
+    awk -v v="$drawn" 'BEGIN { n = split(v, f, " "); exit !(n == 3 && f[1] + f[2] + f[3] == 1024 && f[2] > 0) }'
+legal=$(sed -n 's/^dumkin: legal screen shown for \([0-9.]*\) s.*/\1/p' "$work/out4.txt")
+check "the legal screen keeps its five seconds (${legal:-none} s)" awk -v s="${legal:-99}" 'BEGIN { exit !(s < 6.5) }'
+"$tool" drawstates dump --json "$list" > "$work/list4.json" 2> /dev/null
+now=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["records"]))' "$work/list4.json" 2> /dev/null)
+check "the load replaced the stale list with what it used (${now:-no} records, the level's list $kept)" \
+    test "${now:-0}" -eq "$kept"
 mean=$(sed -n 's/^dumkin:   level frames: [0-9]*, mean \([0-9.]*\) ms.*/\1/p' "$work/out.txt")
 # The frames asked for, 60 in each of the two runs, and the rate they give.
 frames=$(sed -n 's/^dumkin:   level frames: \([0-9]*\), .*/\1/p' "$work/out.txt")

@@ -144,10 +144,12 @@ keys="$keys/50:KBD_UP/52:/54:KBD_UP/56:/58:KBD_UP/60:/62:KBD_UP/64:/70:KBD_RIGHT
 keys="$keys/90:KBD_DOWN/92:/94:KBD_DOWN/96:/98:KBD_DOWN/100:/102:KBD_DOWN/104:/110:KBD_RETURN/112:"
 keys="$keys/120:KBD_DOWN/122:/124:KBD_DOWN/126:/128:KBD_DOWN/130:/140:KBD_RETURN/142:"
 keys="$keys/150:KBD_DOWN/152:/154:KBD_DOWN/156:/158:KBD_DOWN/160:/166:KBD_RETURN/168:/200:EXIT"
+# The user's folders are named with a ".." (as a user's own may be): the game
+# takes them as given, so the settings are kept all the same.
 run_settings() { # NAME SWITCHES...
     local name=$1
     shift
-    XDG_CONFIG_HOME="$set_dir/cfg" XDG_DATA_HOME="$set_dir/share" XDG_RUNTIME_DIR="$set_dir/run" \
+    XDG_CONFIG_HOME="$set_dir/run/../cfg" XDG_DATA_HOME="$set_dir/not-made/../share" XDG_RUNTIME_DIR="$set_dir/run" \
         timeout 240 "$game" "$@" > "$set_dir/$name.txt" 2> "$set_dir/$name.err"
     echo $?
 }
@@ -162,6 +164,8 @@ check "settings: the display settings keep gamma 1.5 (got ${display:-none})" tes
 check "settings: the performance file has 44 bytes" test "$(stat -c %s "$cfg/PerformanceSettings2.bin" 2> /dev/null)" = 44
 preset=$(od -An -td4 -j40 -N4 "$cfg/PerformanceSettings2.bin" 2> /dev/null | tr -d ' ')
 check "settings: with the preset balanced (got ${preset:-none})" test "$preset" = 1
+check "settings: the audio settings are written at quit" test "$(stat -c %s "$cfg/AudioSettings.bin" 2> /dev/null)" = 16
+check "settings: no name in the user's folders is refused" bash -c "! grep -q \"leaves the data root\" '$set_dir/first.err'"
 # The data tool, run in the data folder (whose scalability database bounds the
 # performance values), checks each settings file the game wrote with the
 # settings reader, which takes it.
@@ -222,9 +226,10 @@ stood_at() {
 }
 # again NAME KEYS OUT: a run of the front end with the run NAME's saves, in
 # the background; its report in NAME/OUT.txt, its errors in OUT.err, its exit
-# status in OUT.status.
+# status in OUT.status. The user's folders are named with a "..": the saves
+# are listed all the same.
 again() {
-    (cd "$work/data" && XDG_CONFIG_HOME="$work/$1/cfg" XDG_DATA_HOME="$work/$1/share" XDG_RUNTIME_DIR="$work/$1/run" \
+    (cd "$work/data" && XDG_CONFIG_HOME="$work/$1/run/../cfg" XDG_DATA_HOME="$work/$1/cfg/../share" XDG_RUNTIME_DIR="$work/$1/run" \
         timeout 240 "$game" /keys "$2" /frames 20 > "$work/$1/$3.txt" 2> "$work/$1/$3.err"
      echo $? > "$work/$1/$3.status") &
 }

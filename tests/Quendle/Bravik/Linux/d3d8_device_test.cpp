@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Quendle/Bravik/Linux/d3d8_test.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "gl_device_test_support.h"
 
 namespace
@@ -348,12 +349,14 @@ TEST(gl_device_programs, ProbeDrawsEachCombinationOnceOnOnePixel)
 // by another device (a later run's) before anything else, builds the same
 // combinations there: the same draws made after it give the driver nothing
 // new. The list draws paint nothing and leave the device's states as they
-// were; a damaged list is refused whole.
+// were. How long a list may take is bounded (the rest is passed over), and
+// a list the probe draws needed more than is replaced by what they used.
 namespace
 {
 // A textured, blended, lit draw (a spot light among two) with a texture of
-// an odd width and three levels; Other: the same draw with another depth test.
-void drawstates_DrawLitTextured(IDirect3DDevice8* pDev, IDirect3DTexture8* pTex, bool bOther)
+// an odd width and three levels; ZFunc: the depth test's comparison, which
+// makes a combination of its own.
+void drawstates_DrawLitTextured(IDirect3DDevice8* pDev, IDirect3DTexture8* pTex, u32 ZFunc)
 {
     D3DLIGHT8 Light = {};
     Light.Type = D3DLIGHT_POINT;
@@ -372,7 +375,7 @@ void drawstates_DrawLitTextured(IDirect3DDevice8* pDev, IDirect3DTexture8* pTex,
     pDev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     pDev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     pDev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    pDev->SetRenderState(D3DRS_ZFUNC, bOther ? D3DCMP_GREATER : D3DCMP_LESSEQUAL);
+    pDev->SetRenderState(D3DRS_ZFUNC, ZFunc);
     pDev->SetTexture(0, pTex);
     pDev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     pDev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
@@ -385,60 +388,89 @@ IDirect3DTexture8* drawstates_Texture(IDirect3DDevice8* pDev)
     EXPECT_EQ(pDev->CreateTexture(12, 8, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTex), D3D_OK);
     return pTex;
 }
+// The list's records (the game's reader takes them).
+std::vector<gldev_draw_state> drawstates_Records(const std::vector<u8>& List)
+{
+    std::vector<gldev_draw_state> Records;
+    EXPECT_TRUE(gldev_ReadDrawStates(List.data(), List.size(), "test", Records));
+    return Records;
+}
+// The probe draws of DrawLitTextured with each depth comparison, on a texture of the device's own.
+void drawstates_Probe(IDirect3DDevice8* pDev, std::initializer_list<u32> ZFuncs)
+{
+    IDirect3DTexture8* pTex = drawstates_Texture(pDev);
+    ASSERT_NE(pTex, nullptr);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_PROBE);
+    for (u32 ZFunc : ZFuncs)
+        drawstates_DrawLitTextured(pDev, pTex, ZFunc);
+    gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
+    pTex->Release();
+}
+// A device of its own (one run's), its states at their defaults: what its
+// probe draws keep depends on no other test's draws.
+struct drawstates_device
+{
+    HWND hWnd = NULL;
+    IDirect3DDevice8* p = nullptr;
+    drawstates_device()
+    {
+        p = d3dtest_CreateGLDevice(GLTEST_W, GLTEST_H, &hWnd);
+        if (p)
+            gltest_Begin(p, 0xFF000000u);
+    }
+    ~drawstates_device()
+    {
+        if (p)
+            p->Release();
+        d3dtest_DestroyWindow(hWnd);
+    }
+};
+// The list one run keeps: a device of its own probe-draws DrawLitTextured
+// with "less or equal" and then "greater".
+std::vector<gldev_draw_state> drawstates_FirstRunsList()
+{
+    drawstates_device First;
+    if (!First.p)
+        return {};
+    drawstates_Probe(First.p, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
+    return drawstates_Records(gldev_GetDrawStates(First.p));
+}
+// A clock of the test's: each read 10 ms after the one before.
+qtick s_DrawStatesNow = 0;
+qtick drawstates_Clock()
+{
+    const qtick Now = s_DrawStatesNow;
+    s_DrawStatesNow += 10;
+    return Now;
+}
 } // namespace
 
 TEST(gl_device_programs, ADrawStateListBuildsItsCombinationsOnAnotherDevice)
 {
     GLTEST_REQUIRE_DEVICE(pDev);
-    gltest_Begin(pDev, 0xFF000000u);
-    IDirect3DTexture8* pTex = drawstates_Texture(pDev);
-    ASSERT_NE(pTex, nullptr);
-    gldev_SetDrawMode(pDev, GLDEV_DRAW_PROBE);
-    drawstates_DrawLitTextured(pDev, pTex, false);
-    drawstates_DrawLitTextured(pDev, pTex, true);
-    gldev_SetDrawMode(pDev, GLDEV_DRAW_FULL);
-    pTex->Release();
-    const std::vector<u8> List = gldev_GetDrawStates(pDev);
-    ASSERT_FALSE(List.empty());
+    const std::vector<gldev_draw_state> Records = drawstates_FirstRunsList();
+    ASSERT_EQ(Records.size(), 2u);
 
-    HWND hWnd = NULL;
-    IDirect3DDevice8* pOther = d3dtest_CreateGLDevice(GLTEST_W, GLTEST_H, &hWnd);
+    drawstates_device Other;
+    IDirect3DDevice8* pOther = Other.p;
     ASSERT_NE(pOther, nullptr);
     EXPECT_TRUE(gldev_GetDrawStates(pOther).empty()) << "a device that drew nothing has no list";
-    gltest_Begin(pOther, 0xFF000000u);
     u32 ZFunc = 0, Blend = 0;
     pOther->GetRenderState(D3DRS_ZFUNC, &ZFunc);
     pOther->GetRenderState(D3DRS_ALPHABLENDENABLE, &Blend);
     const s32 Programs = gldev_GetProgramCount(pOther);
     const u32 Draws = gldev_GetDrawCount(pOther);
 
-    // Damaged lists draw nothing.
-    const auto Damaged = [&List](size_t At, s32 Change, size_t Cut) {
-        std::vector<u8> Bytes(List.begin(), List.end() - (ptrdiff_t)Cut);
-        if (At < Bytes.size())
-            Bytes[At] = (u8)(Bytes[At] + Change);
-        return Bytes;
-    };
-    const struct
-    {
-        const char* pWhat;
-        std::vector<u8> Bytes;
-    } Refused[] = {
-        {"empty", {}},
-        {"another magic", Damaged(0, 1, 0)},
-        {"another version", Damaged(8, 1, 0)},
-        {"a record byte changed", Damaged(40, 1, 0)},
-        {"more records named than held", Damaged(16, 1, 0)},
-        {"cut short", Damaged(SIZE_MAX, 0, 1)},
-    };
-    for (const auto& Case : Refused)
-        EXPECT_EQ(gldev_DrawStates(pOther, Case.Bytes.data(), Case.Bytes.size()), -1) << Case.pWhat;
+    // A budget of nothing draws nothing.
+    gldev_states_tally Tally;
+    EXPECT_EQ(gldev_DrawStates(pOther, Records.data(), 2, 0.0f, nullptr, &Tally), 0u);
     EXPECT_EQ(gldev_GetDrawCount(pOther), Draws);
-
-    const s32 Drawn = gldev_DrawStates(pOther, List.data(), List.size());
-    EXPECT_GE(Drawn, 2);
+    // With time: both drawn, and the device's states as they were.
+    EXPECT_EQ(gldev_DrawStates(pOther, Records.data(), 2, 1e9f, nullptr, &Tally), 2u);
+    EXPECT_EQ(Tally.Drawn, 2);
+    EXPECT_EQ(Tally.Left, 0);
     EXPECT_GT(gldev_GetProgramCount(pOther), Programs);
-    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + (u32)Drawn);
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + 2);
     const std::vector<u32> Px = gltest_Read(pOther);
     EXPECT_GE(std::count_if(Px.begin(), Px.end(), [](u32 p) { return (p & 0xFFFFFFu) == 0; }),
               GLTEST_W * GLTEST_H - 1)
@@ -454,20 +486,69 @@ TEST(gl_device_programs, ADrawStateListBuildsItsCombinationsOnAnotherDevice)
     pOther->GetTexture(0, &pBound);
     EXPECT_EQ(pBound, nullptr);
 
-    // The same draws on this device now: nothing new for the driver, and no list drawn twice.
-    pTex = drawstates_Texture(pOther);
-    ASSERT_NE(pTex, nullptr);
+    // The same draws on this device now: nothing new for the driver, and the
+    // list covered them, so it stands (nothing to keep); drawn again, every
+    // record is left.
     const s32 Built = gldev_GetProgramCount(pOther);
-    gldev_SetDrawMode(pOther, GLDEV_DRAW_PROBE);
-    drawstates_DrawLitTextured(pOther, pTex, false);
-    drawstates_DrawLitTextured(pOther, pTex, true);
-    gldev_SetDrawMode(pOther, GLDEV_DRAW_FULL);
-    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + (u32)Drawn) << "the list drew these combinations";
+    drawstates_Probe(pOther, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + 2) << "the list drew these combinations";
     EXPECT_EQ(gldev_GetProgramCount(pOther), Built);
-    EXPECT_EQ(gldev_DrawStates(pOther, List.data(), List.size()), 0);
-    pTex->Release();
-    pOther->Release();
-    d3dtest_DestroyWindow(hWnd);
+    EXPECT_TRUE(gldev_GetDrawStates(pOther).empty()) << "a list that covered the probe draws stands";
+    Tally = {};
+    EXPECT_EQ(gldev_DrawStates(pOther, Records.data(), 2, 1e9f, nullptr, &Tally), 2u);
+    EXPECT_EQ(Tally.Drawn, 0);
+    EXPECT_EQ(Tally.Left, 2);
+}
+
+// A full list from another build or driver (1024 records, valid, but none of
+// them what this run draws but one): its drawing stops when its time is
+// spent, the rest passed over; once the probe draws need a combination it
+// lacked, the list to keep is what they used (the one record of it they
+// used, then the new ones), and the records they never used are dropped.
+TEST(gl_device_programs, AStaleFullListIsCutByItsTimeAndReplaced)
+{
+    GLTEST_REQUIRE_DEVICE(pDev);
+    const std::vector<gldev_draw_state> Used = drawstates_FirstRunsList();
+    ASSERT_EQ(Used.size(), 2u);
+    // The list: the depth comparison "less or equal" first, then 1023 others
+    // the probe draws never make (another stencil reference each: no part of
+    // what the driver builds, so cheap to draw), one record naming no
+    // primitive type among them.
+    std::vector<gldev_draw_state> Stale(GLDEV_DRAW_STATES_MAX, Used[0]);
+    for (u32 i = 1; i < Stale.size(); i++)
+    {
+        Stale[i].RS[D3DRS_ZFUNC] = D3DCMP_NEVER;
+        Stale[i].RS[D3DRS_STENCILREF] = i;
+    }
+    Stale[1].Type = 0;
+    const std::vector<u8> Bytes = gldev_WriteDrawStates(Stale);
+    std::vector<gldev_draw_state> Read;
+    ASSERT_TRUE(gldev_ReadDrawStates(Bytes.data(), Bytes.size(), "test", Read));
+    ASSERT_EQ(Read.size(), GLDEV_DRAW_STATES_MAX);
+
+    drawstates_device Other;
+    IDirect3DDevice8* pOther = Other.p;
+    ASSERT_NE(pOther, nullptr);
+    const u32 Draws = gldev_GetDrawCount(pOther);
+    // 45 ms on the test's clock, read at the start and before each record:
+    // records 0 to 3 are reached (10, 20, 30, 40 ms), the rest are not.
+    s_DrawStatesNow = 0;
+    gldev_states_tally Tally;
+    const u32 Done = gldev_DrawStates(pOther, Read.data(), (u32)Read.size(), 45.0f, drawstates_Clock, &Tally);
+    EXPECT_EQ(Done, 4u);
+    EXPECT_EQ(Tally.Drawn, 2) << "the first record and the stencil reference's record";
+    EXPECT_EQ(Tally.Left, 2) << "the record of no primitive type, and one the driver has (the reference is no part of it)";
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + 2);
+    EXPECT_TRUE(gldev_GetDrawStates(pOther).empty()) << "no probe draw yet: nothing to keep";
+
+    // The probe draws: "less or equal" (the list's first record) and
+    // "greater" (new). The list did not cover them: what they used is kept.
+    drawstates_Probe(pOther, {D3DCMP_LESSEQUAL, D3DCMP_GREATER});
+    EXPECT_EQ(gldev_GetDrawCount(pOther), Draws + 3) << "only the new combination reaches the driver";
+    const std::vector<gldev_draw_state> Kept = drawstates_Records(gldev_GetDrawStates(pOther));
+    ASSERT_EQ(Kept.size(), 2u) << "the records never used are dropped";
+    EXPECT_EQ(Kept[0].RS[D3DRS_ZFUNC], (u32)D3DCMP_LESSEQUAL);
+    EXPECT_EQ(Kept[1].RS[D3DRS_ZFUNC], (u32)D3DCMP_GREATER);
 }
 
 TEST(d3d8_device, CopyRectsCutsRectanglesToBothSurfaces)

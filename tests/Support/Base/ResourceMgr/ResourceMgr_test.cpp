@@ -513,6 +513,15 @@ TEST_F(rsc_mgr_test, MakePath)
     EXPECT_TRUE(io_ResolvePath("", Settings.Get(), true, Resolved, sizeof(Resolved), "test"));
     EXPECT_STREQ(Resolved, Settings.Get());
     EXPECT_TRUE(std::filesystem::is_directory(Home + "/.local/share/The Dumkin Demo"));
+    // The user's folder named with a "..": the same folder, in a name the
+    // file layer lets in (the guard against ".." in names stays).
+    {
+        env_scope Dotted("XDG_CONFIG_HOME", (Home + "/NotMadeYet/../Cfg").c_str());
+        qstring Path = g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo");
+        EXPECT_EQ(std::string(Path.Get()),
+                  std::filesystem::canonical(Config).string() + "/The Dumkin Demo/settings.bin");
+        EXPECT_TRUE(io_ResolvePath("", Path.Get(), true, Resolved, sizeof(Resolved), "test"));
+    }
 
     // Each result is its own: an earlier one survives later calls.
     qstring First = g_RscMgr.MakePath("a.bin", "");

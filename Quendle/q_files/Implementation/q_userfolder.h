@@ -1,0 +1,19 @@
+// The user's own folders (settings, data, cache: the XDG base folders) as
+// absolute paths without "." or ".." components, which the file layer would
+// refuse in a name. The user's value is taken as given: a ".." in it means
+// what it means to the system. Any thread.
+#pragma once
+
+#include "q_types.h"
+
+// The folder an environment value names: pValue when absolute (NULL, empty
+// and relative values count as unset), else pHome/pDefault (pHome absolute).
+// "." components and doubled separators go; a ".." is resolved as the system
+// resolves it: the part of the path that exists through its real path, the
+// rest by its names. False when neither is absolute or the result does not
+// fit in OutSize.
+bool q_ResolveUserFolder(const char* pValue, const char* pHome, const char* pDefault, char* pOut, s32 OutSize);
+
+// q_ResolveUserFolder of $Variable and $HOME, resolved once for the values
+// the environment holds (the game's start) and the same answer after that.
+bool q_GetUserFolder(const char* pVariable, const char* pDefault, char* pOut, s32 OutSize);
