@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -309,6 +310,9 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
         F.pGroup = "fx";
     else if (!Head.compare(0, 2, "BM"))
         F.pGroup = "bitmap";
+    else if (!Head.compare(0, sizeof(GLDEV_DRAW_STATES_MAGIC),
+                           std::string(GLDEV_DRAW_STATES_MAGIC, sizeof(GLDEV_DRAW_STATES_MAGIC))))
+        F.pGroup = "drawstates"; // a draw-state list kept under another name
     else
     {
         // Typed text opens with a section ("[ Name : count ]") or a comment;
@@ -334,7 +338,8 @@ const char TOOL_CHECK_USAGE[] =
     "usage: dumkin-data check FILE\n"
     "  prints the game's verdict on FILE, as \"dumkin-data GROUP check FILE\" does, with the group found from\n"
     "  the file: a file the game writes in the user's folders by its name in any letter case (the settings\n"
-    "  files, the control map, a save, its thumbnail and its level record, which is checked with its save),\n"
+    "  files, the control map, the draw-state list, a save, its thumbnail and its level record, which is\n"
+    "  checked with its save),\n"
     "  else by its extension, else by its first bytes; a file the game writes and never reads (its lock, a\n"
     "  temporary, a developer log) is named as such (exit 0). A file neither tells is bad usage (exit 2).\n";
 

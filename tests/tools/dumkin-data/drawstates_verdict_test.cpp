@@ -3,7 +3,8 @@
 // lists through the game's reader (gldev_ReadDrawStates) and through
 // "dumkin-data drawstates check" and "dump": the same verdict and lines, and
 // an accepted list dumps to JSON that builds the same bytes. A group-less
-// "check FILE" finds the group from the list's file name in any letter case.
+// "check FILE" finds the group from the list's file name in any letter case,
+// or from its first bytes under another name.
 #include "verdict_test.h"
 
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
@@ -102,14 +103,16 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
         return gldev_ReadDrawStates(Bytes.data(), Bytes.size(), Path.c_str(), Records);
     });
 
-    // "check FILE" takes the list by its name, in any letter case, to the same verdict.
+    // "check FILE" takes the list by its name, in any letter case, or by its
+    // first bytes under another name, to the same verdict.
     dumkin_test::temp_dir Dir;
     const struct
     {
         const char* pName;
         const std::vector<unsigned char>* pBytes;
         int Status;
-    } Named[] = {{"DrawStates.bin", &Two, 0}, {"drawstates.BIN", &FullList, 0}, {"DRAWSTATES.bin", &Over, 1}};
+    } Named[] = {{"DrawStates.bin", &Two, 0}, {"drawstates.BIN", &FullList, 0}, {"DRAWSTATES.bin", &Over, 1},
+                  {"kept from another machine.bin", &Two, 0}};
     int n = 0;
     for (const auto& f : Named)
     {
