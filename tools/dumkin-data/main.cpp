@@ -339,9 +339,9 @@ const char TOOL_CHECK_USAGE[] =
     "  prints the game's verdict on FILE, as \"dumkin-data GROUP check FILE\" does, with the group found from\n"
     "  the file: a file the game writes in the user's folders by its name in any letter case (the settings\n"
     "  files, the control map, the draw-state list, a save, its thumbnail and its level record, which is\n"
-    "  checked with its save),\n"
-    "  else by its extension, else by its first bytes; a file the game writes and never reads (its lock, a\n"
-    "  temporary, a developer log) is named as such (exit 0). A file neither tells is bad usage (exit 2).\n";
+    "  checked with its save), else by its extension, else by its first bytes; a file the game writes and\n"
+    "  never reads (its lock, a temporary, a developer log) is named as such (exit 0). A file neither tells\n"
+    "  is bad usage (exit 2).\n";
 
 int tool_CheckAny(int argc, char** argv, bool bVerbose)
 {
