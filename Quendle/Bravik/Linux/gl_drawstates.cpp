@@ -32,7 +32,10 @@ constexpr u32 DRAWSTATES_LOGGED_LEFT = 8; // records the device will not draw th
 
 const char* gldev_UndrawableReason(const gldev_draw_state& R)
 {
-    if (d3d_GetVertexCount((D3DPRIMITIVETYPE)R.Type, 1) == 0)
+    // The type is checked against the device's types before it becomes one:
+    // a word from the file may hold any value.
+    if (R.Type < D3DPT_POINTLIST || R.Type > D3DPT_TRIANGLEFAN ||
+        d3d_GetVertexCount((D3DPRIMITIVETYPE)R.Type, 1) == 0)
         return "its primitive type is none the device draws";
     const u32 Size = d3d_GetFVFSize(R.FVF);
     if (Size == 0)

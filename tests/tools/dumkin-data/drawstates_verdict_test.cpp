@@ -62,8 +62,9 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
     std::vector<unsigned char> Over = verdict_test::Put32(FullList, 16, GLDEV_DRAW_STATES_MAX + 1);
     Over.insert(Over.end() - 8, Two.begin() + GLDEV_DRAW_STATES_HEADER,
                 Two.begin() + GLDEV_DRAW_STATES_HEADER + sizeof(gldev_draw_state));
-    gldev_draw_state NoType = A, Thin = A, NoFormat = A, NoPosition = A;
+    gldev_draw_state NoType = A, FarType = A, Thin = A, NoFormat = A, NoPosition = A;
     NoType.Type = 0;
+    FarType.Type = 0x80000045;
     Thin.Stride = 8;
     NoFormat.TexFormat[1] = 0x12345;
     NoPosition.FVF = D3DFVF_NORMAL;
@@ -75,6 +76,8 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
         {"a full list", FullList, true, ""},
         {"a record of no primitive type", drawstatesverdict_List({A, NoType}), true,
          "record 1 will not be drawn, its primitive type is none the device draws"},
+        {"a primitive type far past the device's", drawstatesverdict_List({FarType}), true,
+         "record 0 will not be drawn, its primitive type is none the device draws"},
         {"a stride that does not hold the vertex", drawstatesverdict_List({Thin, B}), true,
          "record 0 will not be drawn, its stride does not hold its vertex"},
         {"a texture format of none", drawstatesverdict_List({A, NoFormat}), true,
