@@ -32,8 +32,8 @@ constexpr u32 DRAWSTATES_LOGGED_LEFT = 8; // records the device will not draw th
 
 const char* gldev_UndrawableReason(const gldev_draw_state& R)
 {
-    // The type is checked against the device's types before it becomes one:
-    // a word from the file may hold any value.
+    // The type and the formats are checked against the device's own before
+    // a word becomes one: a word from the file may hold any value.
     if (R.Type < D3DPT_POINTLIST || R.Type > D3DPT_TRIANGLEFAN ||
         d3d_GetVertexCount((D3DPRIMITIVETYPE)R.Type, 1) == 0)
         return "its primitive type is none the device draws";
@@ -48,8 +48,13 @@ const char* gldev_UndrawableReason(const gldev_draw_state& R)
         return "it names more than 8 lights";
     for (u32 s = 0; s < 8; s++)
     {
-        const D3DFORMAT Format = (D3DFORMAT)R.TexFormat[s];
-        if (Format && (d3d_GetFormatPitch(Format, 1) == 0 || Format == D3DFMT_INDEX16 || Format == D3DFMT_INDEX32))
+        const u32 Word = R.TexFormat[s];
+        if (!Word)
+            continue;
+        if (Word > D3DFMT_DXT5)
+            return "a texture format is none the device makes";
+        const D3DFORMAT Format = (D3DFORMAT)Word;
+        if (d3d_GetFormatPitch(Format, 1) == 0 || Format == D3DFMT_INDEX16 || Format == D3DFMT_INDEX32)
             return "a texture format is none the device makes";
     }
     return nullptr;

@@ -62,11 +62,12 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
     std::vector<unsigned char> Over = verdict_test::Put32(FullList, 16, GLDEV_DRAW_STATES_MAX + 1);
     Over.insert(Over.end() - 8, Two.begin() + GLDEV_DRAW_STATES_HEADER,
                 Two.begin() + GLDEV_DRAW_STATES_HEADER + sizeof(gldev_draw_state));
-    gldev_draw_state NoType = A, FarType = A, Thin = A, NoFormat = A, NoPosition = A;
+    gldev_draw_state NoType = A, FarType = A, Thin = A, NoFormat = A, FarFormat = A, NoPosition = A;
     NoType.Type = 0;
     FarType.Type = 0x80000045;
     Thin.Stride = 8;
     NoFormat.TexFormat[1] = 0x12345;
+    FarFormat.TexFormat[0] = 0xC0000000;
     NoPosition.FVF = D3DFVF_NORMAL;
     std::vector<gldev_draw_state> Undrawable(10, NoType);
     Undrawable.push_back(A);
@@ -82,6 +83,8 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
          "record 0 will not be drawn, its stride does not hold its vertex"},
         {"a texture format of none", drawstatesverdict_List({A, NoFormat}), true,
          "record 1 will not be drawn, a texture format is none the device makes"},
+        {"a texture format far past the device's", drawstatesverdict_List({FarFormat}), true,
+         "record 0 will not be drawn, a texture format is none the device makes"},
         {"a vertex without a position", drawstatesverdict_List({NoPosition}), true,
          "record 0 will not be drawn, its vertex layout has no position"},
         {"ten records not drawn: eight lines and a count", drawstatesverdict_List(Undrawable), true,
