@@ -181,18 +181,17 @@ void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& B)
         }
         case AISET_INT:
         {
-            // A count's range starts at 0 (the editor gives no other): a
-            // negative one from the data is held there. One past the most
-            // its counter can reach is kept as written, with a line: its
-            // trigger never fires.
+            // A count's range starts at 0 (the editor gives no other). One
+            // below it, or one past the most its counter can reach, is kept
+            // as written with a line: a counter never below 0 reaches a
+            // negative count at once, as it does 0, and never one past its
+            // most.
             s32& Value = *static_cast<s32*>(pField);
             if (!In.GetS32(Key, Value) || !(R.Role & AISET_COUNT))
                 break;
             if (Value < 0)
-            {
-                q_DebugMsg("AIManager::OnImport: warning: %s %d is below 0, held to 0\n", Key, Value);
-                Value = 0;
-            }
+                q_DebugMsg("AIManager::OnImport: warning: %s %d is below 0; kept as written, it holds as 0 does\n", Key,
+                           Value);
             else if (R.Size > 0 && R.Size <= 0x7FFFFFFFu && Value > static_cast<s32>(R.Size))
                 q_DebugMsg("AIManager::OnImport: warning: %s %d is past the %d its counter reaches; kept as written, it "
                            "is never reached\n",

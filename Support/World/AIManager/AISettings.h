@@ -33,7 +33,7 @@ enum : u8
 {
     AISET_REQUIRED = 0x01,     // ValidData is false while it is 0 (a text: while it is "NONE")
     AISET_USES_OBJECT = 0x02,  // UsesObject answers true for it (GUIDs only)
-    AISET_COUNT = 0x04,        // an integer that counts (coins, items): held to 0 and up (ai_AsCount)
+    AISET_COUNT = 0x04,        // an integer that counts (coins, items): its range starts at 0 (ai_AsCount)
 };
 
 constexpr u32 aiset_Kinds(s32 a, s32 b = 0) { return (1u << a) | (b ? 1u << b : 0u); }
@@ -149,8 +149,8 @@ constexpr ai_setting ai_WithOptions(ai_setting R, u8 Options)
     R.Options = Options;
     return R;
 }
-// An integer row that counts (AISET_COUNT): level data holds a negative one
-// to 0, and keeps one past Most, the most its counter reaches (0: none);
+// An integer row that counts (AISET_COUNT): level data's negative one, and
+// one past Most, the most its counter reaches (0: none), are kept as written,
 // each with a line.
 constexpr ai_setting ai_AsCount(ai_setting R, u32 Most = 0)
 {
@@ -188,9 +188,8 @@ constexpr ai_setting ai_WithRole(ai_setting R, u8 Role)
 }
 
 // Reads every row's key from the current record; an absent key leaves its
-// member. A count (AISET_COUNT) below 0 is held to 0, one past its most kept
-// as written, and a float beyond +-AISET_MAX_FLOAT held to it, each with a
-// line.
+// member. A count (AISET_COUNT) below 0 or past its most is kept as written,
+// and a float beyond +-AISET_MAX_FLOAT held to it, each with a line.
 void ai_ReadSettings(bin_in& In, s32 Index, const ai_bound_settings& S);
 // Appends the listed rows under "<pBase><Index>\<name>"; in the save states'
 // saved-only pass only rows with flag 0x20 (the list's builders skip the rest).

@@ -145,7 +145,7 @@ TEST(GlobalsVerdict, WhatTheLinksAndConversationsNameThatTheLevelLacks)
         Log += l + "\n";
     for (const char* pLine :
          {"the section's header announces 60 records, its counts 9: the others are not read",
-          "GoldAmount2 -2147483648 is below 0, held to 0",
+          "GoldAmount2 -2147483648 is below 0; kept as written, it holds as 0 does",
           "Action2ExecuteDelay 3.4e+38 is out of range, held to 1e+07",
           "trigger 1 ('Nowhere'): Volume1 names object 0000DEAD_0000BEEF, which the level lacks",
           "action 0 ('Poke'): Action0Trigger names object 0000DEAD_0000BEEF, which the level lacks",

@@ -622,9 +622,10 @@ TEST_F(aitriggers_test, NegatedTriggersFireWhileTheConditionFailsAndStickyOnesOn
     EXPECT_EQ(FiredCount(1), 4) << "until a reset";
 }
 
-// A gold amount from the level data is stored as written, a negative one
-// held to 0: one past the 99999 the coin counter holds is said with a line
-// and its link never fires, however many coins he gathers.
+// A gold amount from the level data is stored as written, and the editor's
+// property gives it back: one past the 99999 the coin counter holds is said
+// with a line and its link never fires, however many coins he gathers; a
+// negative one is said too and holds as 0 does.
 TEST_F(aitriggers_test, GoldAmountPastTheCoinCounterIsKeptAndNeverFires)
 {
     const struct
@@ -639,7 +640,9 @@ TEST_F(aitriggers_test, GoldAmountPastTheCoinCounterIsKeptAndNeverFires)
         {"one past it", 100000, 100000, "GoldAmount0 100000 is past the 99999 its counter reaches; kept as written", 0},
         {"the largest integer", 2147483647, 2147483647,
          "GoldAmount0 2147483647 is past the 99999 its counter reaches; kept as written", 0},
-        {"negative", -3, 0, "GoldAmount0 -3 is below 0, held to 0", 3},
+        {"negative", -3, -3, "GoldAmount0 -3 is below 0; kept as written, it holds as 0 does", 3},
+        {"the least integer", -2147483647 - 1, -2147483647 - 1,
+         "GoldAmount0 -2147483648 is below 0; kept as written, it holds as 0 does", 3},
     };
     for (const auto& R : Rows)
     {
@@ -653,6 +656,9 @@ TEST_F(aitriggers_test, GoldAmountPastTheCoinCounterIsKeptAndNeverFires)
         D.Links = {Link({0}, {0})};
         Import(D);
         EXPECT_EQ(Trigger<TriggerGoldAmount>(0)->m_GoldAmount, R.Stored);
+        prop_query Q;
+        Trigger<TriggerGoldAmount>(0)->GetProperty(&Q, aittest_Path(0, "Gold Amount").c_str());
+        EXPECT_EQ(aittest_Value(Q), aittest_Value(aittest_Int(R.Stored)));
         EXPECT_NE(aittest_Log().find(R.pLine ? R.pLine : ""), std::string::npos) << aittest_Log();
         EXPECT_EQ(aittest_Log().find("GoldAmount0") != std::string::npos, R.pLine != nullptr) << aittest_Log();
         g_WembleInventory.SetItemRange(1, 0.0f, 1.0e6f);
