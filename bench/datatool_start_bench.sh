@@ -8,11 +8,12 @@
 #
 #   bash bench/datatool_start_bench.sh [--build DIR] [--runs R]
 #
-# DIR is a tree holding bin/dumkin-data (default build/dev).
+# DIR is a tree holding bin/dumkin-data (default build, the optimised tree
+# that scripts/play makes).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
-build=$root/build/dev
+build=$root/build
 runs=200
 while [[ $# -gt 0 ]]; do
   case $1 in

@@ -84,8 +84,10 @@ const sample_text s_ScreenTexts[] = {
     {"IDS_LARGE_MED_BAG_INFO", "Large medicine bag: 15 health potions, 15 antidotes and 3 waters of vigor.",
      "Grande trousse : 15 potions de santé, 15 antidotes et 3 eaux de vigueur."},
     // The quick tips, in their order.
-    {"IDS_QUICK_TIP_TARGETING", "Hold <y> to lock on to a foe: you face him as you fight and move round him.",
-     "Maintenez <y> pour viser un ennemi : vous lui faites face en combattant et en tournant autour."},
+    {"IDS_QUICK_TIP_TARGETING",
+     "Press <y> to lock on to a foe, and again to let go: you face him as you fight and move round him.",
+     "Appuyez sur <y> pour viser un ennemi, et à nouveau pour le lâcher : vous lui faites face en combattant et en "
+     "tournant autour."},
     {"IDS_QUICK_TIP_LOCK_PICK",
      "A locked chest opens the lock-pick page: press <b> while each moving part is over green. <t> spends a "
      "skeleton key instead.",
