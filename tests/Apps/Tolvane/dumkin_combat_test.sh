@@ -369,7 +369,8 @@ check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot28
 # the eye now swings round him off its line, so the guard stands across it
 # for a few frames at a time (at most a quarter of them: the swing comes
 # round at a limited rate, where it once jumped a metre and more in a frame,
-# 219 and 133 beyond his own; its largest now is under 50). A third run
+# 219 and 133 beyond his own; its largest now, every frame counted, is
+# under 50). A third run
 # on the keys holds camera-down (slot 42) 18 frames once he stands: the
 # ground held the lowered eye at his feet (16 above them, looking up at him
 # past whatever stood there) for the rest of the fight; let go, it rises
@@ -396,7 +397,7 @@ for run in pastfight pastkeys; do
     check "$run: the guard stands between the eye and him in at most 88 of the fight's 350 frames ($between)" \
         test "$between" -le 88
     read -r _ _ _ _ _ _ step < <(camera_summary "$work/$run/out.txt")
-    check "$run: the eye's largest step of its own is under 50 (${step:-none})" test "${step:-999}" -lt 50
+    check "$run: the eye's largest step of its own, every frame counted, is under 50 (${step:-none})" test "${step:-999}" -lt 50
 done
 lowest=$(awk '$1 >= 135 { h = $5 - $13; if (m == "" || h < m) m = h } END { print m + 0 }' "$work/downkeys/camera.txt")
 check "downkeys: let go, the lowered eye rises off the floor and stays at least 50 above his feet (lowest $lowest)" \
