@@ -18,14 +18,6 @@
 namespace
 {
 constexpr s32 CAMREPORT_HEAD_POINTS = 8;
-// The eye's own steps (its move in a frame less his) count once the chase
-// camera has run this many frames in one steering scheme and he has turned
-// no more than CAMREPORT_STEADY_TURN (radians) a frame for as many: till
-// then the camera object is still easing to the goal a mode change, the
-// other scheme's chase or his turn (the keys' chase camera turns with him)
-// gave it.
-constexpr s32 CAMREPORT_SETTLED_FRAMES = 15;
-constexpr f32 CAMREPORT_STEADY_TURN = 0.01f;
 
 struct camreport_state
 {
@@ -40,14 +32,12 @@ struct camreport_state
     f32 LeastGap = 1e9f;
     s32 LeastGapFrame = -1;
     // The largest step of the chase camera's eye from one frame to the next
-    // beyond his own, and the last frame's eye, feet, facing and mode.
+    // beyond his own, and the last frame's eye, feet and mode.
     f32 OwnStep = 0.0f;
     s32 OwnStepFrame = -1;
     bool bHaveLast = false;
     vector3 LastEye, LastFeet;
-    f32 LastYaw = 0.0f;
-    s32 LastMode = CAMERA_MODE_NONE, FramesInMode = 0, FramesUnturned = 0;
-    qbool bLastKeys = FALSE;
+    s32 LastMode = CAMERA_MODE_NONE;
 };
 camreport_state s_CamReport;
 
@@ -195,16 +185,13 @@ void camreport_OnLevelFrame(s32 Frame)
         fflush(s_CamReport.pFile);
     }
     camreport_state& S = s_CamReport;
-    // The chase camera's own step, beyond his (all of it while he stands):
-    // a swing or a lift no mode change, turn of his or shake asked for.
+    // The chase camera's own step, beyond his (all of it while he stands),
+    // over every frame the chase camera showed after a frame of its own: its
+    // turns with him, its easing after a mode change or a change of steering
+    // and a shake count as well as a lift or a jolt.
     const vector3& Eye = View.GetPosition();
-    const f32 Yaw = pW->GetRotation().Yaw;
-    const qbool bKeys = g_CameraMgr.m_Player.bPCSteering;
-    S.FramesInMode = Mode == S.LastMode && bKeys == S.bLastKeys ? S.FramesInMode + 1 : 0;
-    S.FramesUnturned = q_abs(camera_WrapPi(Yaw - S.LastYaw)) < CAMREPORT_STEADY_TURN ? S.FramesUnturned + 1 : 0;
     const f32 Own = ((Eye - S.LastEye) - (pW->GetPosition() - S.LastFeet)).Length();
-    if (S.bHaveLast && Mode == CAMERA_MODE_CHASE && S.FramesInMode >= CAMREPORT_SETTLED_FRAMES &&
-        S.FramesUnturned >= CAMREPORT_SETTLED_FRAMES && g_CameraMgr.m_ShakeTime < 0.0f && Own > S.OwnStep)
+    if (S.bHaveLast && Mode == CAMERA_MODE_CHASE && S.LastMode == CAMERA_MODE_CHASE && Own > S.OwnStep)
     {
         S.OwnStep = Own;
         S.OwnStepFrame = Frame;
@@ -212,9 +199,7 @@ void camreport_OnLevelFrame(s32 Frame)
     S.bHaveLast = true;
     S.LastEye = Eye;
     S.LastFeet = pW->GetPosition();
-    S.LastYaw = Yaw;
     S.LastMode = Mode;
-    S.bLastKeys = bKeys;
     // The first-person look puts the eye in the head on purpose; a cinema's
     // shots frame what they show, not the player.
     if (Mode == CAMERA_MODE_FIRST_PERSON || Mode == CAMERA_MODE_PATH_SHOT || Mode == CAMERA_MODE_EXPLICIT_SHOT)

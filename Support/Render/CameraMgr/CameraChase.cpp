@@ -426,8 +426,6 @@ vector3 camera_mgr::LiftOverPlayer(const vector3& N, const vector3& Blocked)
 // A sphere of the camera's size swept from From to To against the bodies of
 // the characters other than the player (a sphere query meets the spheres
 // round their bones): the first record's time, or -1 when it meets none.
-// The chase camera swings its eye off a line to the player that one of the
-// non-player characters stands across.
 static f32 camchase_CharacterSweep(guid Camera, const vector3& From, const vector3& To, f32 Size, guid Player)
 {
     g_CollisionMgr.SphereSetup(Camera, &From, &To, Size, OBJECT_ATTR_NPC);
@@ -461,129 +459,9 @@ vector3 camera_mgr::KeepOutOfCharacters(const vector3& Eye)
     return m_LookAt + (Eye - m_LookAt) * camchase_Max(0.0f, t - 0.025f);
 }
 
-qbool camera_mgr::IsClearOfCharacters(const vector3& Eye)
-{
-    object* pPlayer = m_pEnv->GetPlayer();
-    if (!pPlayer)
-        return TRUE;
-    // From inside a body the line meets none of its box's faces: such an eye
-    // shows the inside of the body, not him.
-    if (IsInCharacter(Eye))
-        return FALSE;
-    const vector3 Middle = pPlayer->GetBBox().GetCenter();
-    // A character's body is its box here, as the line-of-sight query takes it.
-    g_CollisionMgr.LOSSetup(m_CameraGuid, &Eye, &Middle, OBJECT_ATTR_NPC);
-    g_CollisionMgr.CheckCollisions();
-    guid Holding[COLLISION_MAX_RECORDS];
-    s32 nHolding = 0;
-    for (s32 i = 0; i < g_CollisionMgr.GetNumCollisions(); i++)
-    {
-        const guid g = g_CollisionMgr.GetRecord(i).Guid;
-        if (g == pPlayer->GetGuid())
-            continue;
-        // A box that holds him (a dragon's whole length, and he before its
-        // jaws) meets every line to him: there its body says whether it
-        // stands across this one.
-        object* p = Lock(g);
-        if (!p || !p->GetBBox().Contains(Middle))
-            return FALSE;
-        Holding[nHolding++] = g;
-    }
-    for (s32 i = 0; i < nHolding; i++)
-    {
-        g_CollisionMgr.RaySetup(m_CameraGuid, &Eye, &Middle, OBJECT_ATTR_NPC);
-        if (g_CollisionMgr.CheckCollisions(Holding[i]))
-            return FALSE;
-    }
-    return TRUE;
-}
-
 void camera_mgr::PlaceDesiredAround(f32 Pitch, f32 Yaw)
 {
     MoveDesiredPosition(m_LookAt - camera_Dir(Pitch, Yaw) * (m_LookAt - m_Desired).Length());
-}
-
-qbool camera_mgr::SwingDesired(f32 Pitch, f32 Yaw, f32 Swing)
-{
-    const f32 Distance = (m_LookAt - m_Desired).Length();
-    const vector3 N = m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-    const f32 Reach = TargetReach(N);
-    const vector3 Eye = Reach < 1.0f ? m_LookAt + (N - m_LookAt) * camchase_Max(0.0f, Reach - 0.025f) : N;
-    if (!IsClearOfPlayer(Eye, GetPlayerLead()))
-        return FALSE;
-    m_Desired = Eye;
-    return TRUE;
-}
-
-void camera_mgr::SwingPastCharacters(f32 dt, qbool bSteered)
-{
-    qcontext Scope("camera_mgr::SwingPastCharacters");
-    if (m_Mode != CAMERA_MODE_CHASE)
-        return;
-    const vector3 V = m_LookAt - m_Desired;
-    const f32 Distance = V.Length();
-    if (Distance < 1.0f)
-        return;
-    f32 Pitch, Yaw;
-    camchase_PitchYaw(V, Pitch, Yaw);
-    // The swing turns the eye at most CAMERA_TARGET_SWING_RATE a second
-    // (it jumped by whole 20-degree steps, a metre and more in a frame), and
-    // keeps to the side it took (where no turn to that side sees him, it
-    // waits): a character moving about him no longer whips it from one side
-    // to the other and back.
-    const f32 Turn = CAMERA_TARGET_SWING_RATE * dt;
-    m_CharacterSideHold = camchase_Max(0.0f, m_CharacterSideHold - dt);
-    if (m_Player.bPCSteering && m_pTuning->AllowManualOverride)
-    {
-        // The chase puts this eye straight behind his facing every step: the
-        // turn off a character is kept from step to step, keeps its side
-        // until it is back to none, and eases back once the eye straight
-        // behind him sees him past them all (where no turn does, the turn
-        // stays as it is).
-        f32 Wanted = m_CharacterSwing;
-        if (!bSteered)
-        {
-            if (IsClearOfCharacters(m_Desired))
-                Wanted = 0.0f;
-            else
-            {
-                const f32 Chosen = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
-                                               m_CharacterSwing != 0.0f ? TRUE : FALSE);
-                if (Chosen != 0.0f)
-                    Wanted = Chosen;
-            }
-        }
-        const f32 Way = camera_WrapPi(Wanted - m_CharacterSwing);
-        const f32 Swing = q_abs(Way) <= Turn ? Wanted : m_CharacterSwing + (Way < 0.0f ? -Turn : Turn);
-        // On its way back an eye that sees him stops short of a line a
-        // character stands across.
-        auto SeesHim = [&](f32 a) {
-            return IsClearOfCharacters(m_LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + a)) * Distance);
-        };
-        const qbool bBack = q_abs(Swing) < q_abs(m_CharacterSwing) ? TRUE : FALSE;
-        if (Swing == 0.0f)
-            m_CharacterSwing = 0.0f;
-        else if (bBack && !SeesHim(Swing) && SeesHim(m_CharacterSwing))
-            SwingDesired(Pitch, Yaw, m_CharacterSwing);
-        else if (SwingDesired(Pitch, Yaw, Swing))
-            m_CharacterSwing = Swing;
-        if (m_CharacterSwing != 0.0f)
-            m_CharacterSide = m_CharacterSwing < 0.0f ? -1.0f : 1.0f;
-        return;
-    }
-    // The other chase keeps its eye where it is while he stands and brings it
-    // round behind him as he goes: each turn stays where it took the eye,
-    // and the next keeps its side for CAMERA_SWING_SIDE_HOLD.
-    m_CharacterSwing = 0.0f;
-    if (bSteered || IsClearOfCharacters(m_Desired))
-        return;
-    const f32 Wanted = ChooseSwing(m_LookAt, Yaw, Pitch, Distance, m_CharacterSide, TRUE,
-                                   m_CharacterSideHold > 0.0f ? TRUE : FALSE);
-    if (Wanted == 0.0f)
-        return;
-    m_CharacterSide = Wanted < 0.0f ? -1.0f : 1.0f;
-    if (SwingDesired(Pitch, Yaw, camchase_Clamp(Wanted, -Turn, Turn)))
-        m_CharacterSideHold = CAMERA_SWING_SIDE_HOLD;
 }
 
 void camera_mgr::RaiseGroundedEye(f32 dt, qbool bSteered)

@@ -208,8 +208,6 @@ qbool camera_mgr::SetMode(s32 Mode, qbool bForce)
         m_TimeInMode = 0.0f;
         m_ManualPitch = 0.0f;
         m_ManualYaw = 0.0f;
-        m_CharacterSwing = 0.0f;
-        m_CharacterSideHold = 0.0f;
         m_bEyeRising = FALSE;
         m_Flags = (m_Flags & CAMERA_FLAG_POP) | CAMERA_FLAG_MODE_CHANGED;
     }
@@ -308,7 +306,6 @@ void camera_mgr::OnAdvanceLogic(f32 dt)
             : FALSE;
     AdvanceManualControl(dt);
     RaiseGroundedEye(dt, bSteered);
-    SwingPastCharacters(dt, bSteered);
     if ((m_Flags & CAMERA_FLAG_CORRECTION) && !(m_Flags & CAMERA_FLAG_MANUAL_OVERRIDE))
         CorrectCameraPosition(dt);
     else if (object* pTarget = Lock(m_TargetGuid))

@@ -80,16 +80,11 @@ constexpr f32 CAMERA_TARGET_KEEP_ANGLE = 0.26f;
 // in steps of this much (20 degrees), up to CAMERA_TARGET_SWING_STEPS of
 // them to either side, to the nearest yaw from which it stands back clear
 // (CAMERA_TARGET_CLEAR of the way out from the look-at point), turning at
-// most CAMERA_TARGET_SWING_RATE radians a second. The chase camera swings
-// off a character standing across its line to him by the same steps and
-// rate, keeping to the side it took while the swing lasts (the stick's
-// chase, whose turns stay where they took the eye, for
-// CAMERA_SWING_SIDE_HOLD seconds after its last).
+// most CAMERA_TARGET_SWING_RATE radians a second.
 constexpr f32 CAMERA_TARGET_SWING_STEP = 0.34906585f;
 constexpr s32 CAMERA_TARGET_SWING_STEPS = 4;
 constexpr f32 CAMERA_TARGET_CLEAR = 0.9f;
 constexpr f32 CAMERA_TARGET_SWING_RATE = 2.0f;
-constexpr f32 CAMERA_SWING_SIDE_HOLD = 1.0f;
 constexpr s32 CAMERA_LIFT_TURNS = 6; // a lift turns round him to either side in steps of pi / this
 constexpr f32 CAMERA_LIFT_ONE_SIDE = 0.78539816f; // an eye this far round him turns only on to its side before it looks down
 constexpr f32 CAMERA_ORBIT_MARGIN = 1.02f; // an orbiting eye keeps 2% outside the distance it keeps from the player
@@ -235,18 +230,6 @@ public:
     // camera sphere travels clear.
     f32 TargetReach(const vector3& Eye);
     f32 ChooseTargetSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance);
-    // The turn about LookAt, in steps of CAMERA_TARGET_SWING_STEP up to
-    // CAMERA_TARGET_SWING_STEPS of them to either side (Side's first), that
-    // puts the eye at (Pitch, Yaw + turn) and Distance where it stands back
-    // clear of the walls; with bPastCharacters only turns whose line to the
-    // player's middle no character stands across count, and with none such
-    // the answer is 0; else, with none clear, the turn that stands back farthest.
-    // With bSideOnly only turns to Side count.
-    f32 ChooseSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance, f32 Side, qbool bPastCharacters,
-                    qbool bSideOnly = FALSE);
-    // No non-player character stands across the line from Eye to the
-    // player's middle, and Eye is in none of their bodies (true without a player).
-    qbool IsClearOfCharacters(const vector3& Eye);
     // The eye at Eye, a sphere of the camera's size, stands in the body of a
     // non-player character: in one of the spheres round its bones that a
     // sphere query meets (the camera's own sweeps pass through characters).
@@ -255,21 +238,12 @@ public:
     // camera's size swept from the look-at point toward it first touches that
     // body (Eye when the look-at point is itself in it).
     vector3 KeepOutOfCharacters(const vector3& Eye);
-    // The chase camera's eye swings round the player off a line to him that
-    // a character stands across (not while the player steers it by hand), at
-    // most CAMERA_TARGET_SWING_RATE, keeping the side it took.
-    void SwingPastCharacters(f32 dt, qbool bSteered);
     // A chase camera lowered by hand until the ground (or anything at his
     // feet) held its eye short, looking up at him from the floor, rises back
     // to level once let go.
     void RaiseGroundedEye(f32 dt, qbool bSteered);
     // Moves the desired eye to the same distance from the look-at point at (Pitch, Yaw).
     void PlaceDesiredAround(f32 Pitch, f32 Yaw);
-    // Puts the desired eye at its distance from the look-at point at
-    // (Pitch, Yaw + Swing), cut where the walls stop a camera sphere from the
-    // look-at point. False, the eye left as it was, when that place is
-    // nearer the player than the eye keeps.
-    qbool SwingDesired(f32 Pitch, f32 Yaw, f32 Swing);
     // The camera object is still on its way to the desired position: farther
     // than SettleDistance from it and from the nearest point of it the eye can
     // reach past the walls, and not stopped short of it.
@@ -377,13 +351,6 @@ public:
     camera_tuning* m_pTuning;
     f32 m_CurrentPitch;
     f32 m_TargetSwing = 0.0f; // the target camera's turn round him away from a wall at his back, radians
-    // The keyboard-steered chase camera's turn round him off a character's
-    // line to him, radians (the other scheme's eye keeps its turns itself),
-    // the side the chase camera last turned to past a character, and how
-    // long (seconds) it keeps to that side alone.
-    f32 m_CharacterSwing = 0.0f;
-    f32 m_CharacterSide = 1.0f;
-    f32 m_CharacterSideHold = 0.0f;
     qbool m_bEyeRising = FALSE; // a lowered eye the ground held short rises back to level
     f32 m_LiftSide = 1.0f;      // the side of him a lift last turned the eye to (-1 or 1)
     vector3 m_OverridePos;

@@ -129,30 +129,20 @@ f32 camera_mgr::TargetReach(const vector3& Eye)
 // stands back farthest.
 f32 camera_mgr::ChooseTargetSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance)
 {
-    return ChooseSwing(LookAt, Yaw, Pitch, Distance, m_TargetSwing < 0.0f ? -1.0f : 1.0f, FALSE);
-}
-
-f32 camera_mgr::ChooseSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32 Distance, f32 Side, qbool bPastCharacters,
-                            qbool bSideOnly)
-{
     f32 Best = 0.0f, BestReach = -1.0f;
+    const f32 Side = m_TargetSwing < 0.0f ? -1.0f : 1.0f;
     for (s32 i = 0; i <= 2 * CAMERA_TARGET_SWING_STEPS; i++)
     {
-        // 0, then +-1, +-2 ... steps, Side's first.
-        if (bSideOnly && i > 0 && i % 2 == 0)
-            continue;
+        // 0, then +-1, +-2 ... steps, the side it is turned to first.
         const f32 k = static_cast<f32>((i + 1) / 2) * (i % 2 ? Side : -Side);
         const f32 Swing = k * CAMERA_TARGET_SWING_STEP;
-        const vector3 Eye = LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance;
-        if (bPastCharacters && !IsClearOfCharacters(Eye))
-            continue;
-        const f32 Reach = TargetReach(Eye);
+        const f32 Reach = TargetReach(LookAt - camera_Dir(Pitch, camera_WrapPi(Yaw + Swing)) * Distance);
         if (Reach >= CAMERA_TARGET_CLEAR)
             return Swing;
         if (Reach > BestReach)
             Best = Swing, BestReach = Reach;
     }
-    return bPastCharacters ? 0.0f : Best;
+    return Best;
 }
 
 // With a wall at his back the eye is held short and lifted over him: from

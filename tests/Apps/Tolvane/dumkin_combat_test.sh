@@ -19,8 +19,8 @@
 # combat, the victory stinger and post-combat (silence), each suite heard in
 # its own key in the recording, and the combat music comes in without a click.
 # The hum the guard's death switches on is heard as a sound, never as music.
-# Without a lock the eye swings round him off a line the guard stands across,
-# and a camera lowered into the floor rises once its key is let go. A player
+# Without a lock the camera stays behind him while the guard stands across
+# its line, and a camera lowered into the floor rises once its key is let go. A player
 # the guard bites north-east of its posts is bitten there again and again.
 # A scaled sample's rival guards fight each other: blows hurt, one falls.
 # A guard's record that gives him 1e30 hit points is held to 100,000 as the
@@ -364,12 +364,12 @@ check "aim: no crosshair once the look is left" test "$(ring_pixels "$aim/shot28
 # his back to it, swinging every ten frames while it comes at him from
 # behind; once on the stick (the chase camera keeps its eye where it is while
 # he stands), once on the keys that steer by his facing (the camera straight
-# behind him). Seen from behind him the guard stood between the eye and him
-# through most of the fight (276 and 164 of the 350 frames from frame 100):
-# the eye now swings round him off its line, so the guard stands across it
-# for a few frames at a time (at most a quarter of them: the swing comes
-# round at a limited rate, where it once jumped a metre and more in a frame,
-# 219 and 133 beyond his own; its largest now is under 50). A third run
+# behind him). The guard standing across the eye's line does not move the
+# eye: the keys' camera stays within 5 degrees of straight behind him
+# (a swing round him off the guard took it 60 degrees round), and over
+# every frame of either run the eye takes no step of 50 or more beyond his
+# own (the largest, 49, is the stick's camera easing out to its distance as
+# he sets off after the opening; a swing once jumped it 219 in a frame). A third run
 # on the keys holds camera-down (slot 42) 18 frames once he stands: the
 # ground held the lowered eye at his feet (16 above them, looking up at him
 # past whatever stood there) for the rest of the fight; let go, it rises
@@ -392,12 +392,18 @@ for run in pastfight pastkeys downkeys; do
         camera_readable "$work/$run/out.txt" 440
 done
 for run in pastfight pastkeys; do
-    between=$(awk '$1 >= 100 && $22 == 1 { n++ } END { print n + 0 }' "$work/$run/camera.txt")
-    check "$run: the guard stands between the eye and him in at most 88 of the fight's 350 frames ($between)" \
-        test "$between" -le 88
     read -r _ _ _ _ _ _ step < <(camera_summary "$work/$run/out.txt")
-    check "$run: the eye's largest step of its own is under 50 (${step:-none})" test "${step:-999}" -lt 50
+    check "$run: the eye's largest step of its own, every frame counted, is under 50 (${step:-none})" test "${step:-999}" -lt 50
 done
+# The eye's yaw round his feet against his facing (columns 4 and 6 the eye,
+# 12 and 14 his feet, 15 his yaw), in degrees, over the fight, and the frames
+# of it with the guard between the eye and him (column 22).
+between=$(awk '$1 >= 100 && $22 == 1 { n++ } END { print n + 0 }' "$work/pastkeys/camera.txt")
+off=$(awk '$1 >= 100 { d = atan2($12 - $4, $14 - $6) - $15; while (d > 3.14159265) d -= 6.28318531
+    while (d < -3.14159265) d += 6.28318531; d = d < 0 ? -d : d; if (d > m) m = d } END { printf "%.1f", m * 57.29578 }' \
+    "$work/pastkeys/camera.txt")
+check "pastkeys: the guard across its line ($between of 350 frames), the eye stays within 5 degrees of straight behind him ($off)" \
+    awk -v n="$between" -v d="$off" 'BEGIN { exit !(n >= 50 && d < 5) }'
 lowest=$(awk '$1 >= 135 { h = $5 - $13; if (m == "" || h < m) m = h } END { print m + 0 }' "$work/downkeys/camera.txt")
 check "downkeys: let go, the lowered eye rises off the floor and stays at least 50 above his feet (lowest $lowest)" \
     awk -v h="$lowest" 'BEGIN { exit !(h >= 50) }'

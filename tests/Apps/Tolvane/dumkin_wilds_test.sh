@@ -206,8 +206,8 @@ check "wall: his head stays in the picture ($(camera_summary "$work/wall.txt"))"
 # him along the wall and stands back, what he faces in the picture: the
 # upper part of frames 400, 600 and 800 (rows 70 to 199) shows the walls
 # beyond him, where it showed the floor under him (floor grey: red, green
-# and blue close). Over the run the eye takes no step of 50 or more in a
-# frame beyond his own (128 when the swing off a bat jumped).
+# and blue close). Over every frame of the run the eye takes no step of 50
+# or more beyond his own (128 when a swing off a bat jumped).
 north="0:0,0/3:0,0,31/5:0,0,46/15:0,0/18:0,0,47/60:0,0$(swings 62 812 10 0,0)"
 timeout 400 "$game" /level Wilds /frames 820 /input "$north" /shots 400,600,800 /capture "$work/north-" \
     /camera "$work/north-camera.txt" > "$work/north.txt" 2> "$work/north-err.txt"
@@ -217,7 +217,7 @@ check "the north run ended well (status $status)" \
 read -r _ inside near headout _ overhead step < <(camera_summary "$work/north.txt")
 check "north: the eye is over his head in 10 frames at most, never in him or near enough to fade him ($(camera_summary "$work/north.txt"))" \
     test "${overhead:-999}" -le 10 -a "${inside:-1}" -eq 0 -a "${near:-1}" -eq 0 -a "${headout:-1}" -eq 0
-check "north: the eye's largest step of its own is under 50 (${step:-none})" test "${step:-999}" -lt 50
+check "north: the eye's largest step of its own, every frame counted, is under 50 (${step:-none})" test "${step:-999}" -lt 50
 for f in 400 600 800; do
     floor=$(tga_pixels "$work/north-$f.tga" | awk '$2 >= 70 && $2 < 200 { n++
         d = ($3 > $4 ? $3 - $4 : $4 - $3) + ($4 > $5 ? $4 - $5 : $5 - $4); if (d < 24) g++ } END { print int(100 * g / n) }')

@@ -325,7 +325,7 @@ opening_skip() { # SEQUENCE
 # eye in his body, near enough to fade him (see-through), with his head out
 # of the picture, with a character between the eye and him and with the eye
 # over his head, and the chase eye's largest step in a frame beyond his own
-# (whole units); nothing without the line.
+# over every chase frame (whole units); nothing without the line.
 camera_summary() {
     sed -n -E 's/^dumkin: camera over ([0-9]+) frames: eye in the body ([0-9]+) .*, too near \(see-through\) ([0-9]+) .*, head out of the picture ([0-9]+) .*, over his head ([0-9]+) .*, largest step of its own ([0-9]+)[.0-9]* .*, a character between ([0-9]+)$/\1 \2 \3 \4 \7 \5 \6/p' "$1"
 }

@@ -989,114 +989,36 @@ TEST(camera_mgr, WithAWallAtHisBackTheChaseEyeStandsBackAlongIt)
     }
 }
 
-// Steered by the stick or by the keys that steer by his facing, the chase
-// camera stood still behind him while a creature stepped in between (a fight
-// without a lock showed the creature's back): the eye now swings round him
-// to where it sees his middle past the creature, keeping its distance.
-TEST(camera_mgr, TheChaseEyeSwingsRoundHimOffACharacterStandingBetween)
+// A character standing across the line from the chase eye to him, he
+// standing still: the eye stays where it is, straight behind him (it swung
+// round him, jolting in a frame where it ended its turn, while he stood).
+TEST(camera_mgr, ACharacterStandingBetweenLeavesTheChaseEyeWhereItIs)
 {
     for (const qbool bPCSteering : {FALSE, TRUE})
     {
         SCOPED_TRACE(bPCSteering ? "keys" : "stick");
         camera_harness H;
         object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
-        const f32 Before = (H.Camera()->GetPosition() - pPlayer->GetPosition()).Length();
-        // Behind him, on the line from the eye to his middle.
         const vector3 Eye0 = H.Camera()->GetPosition(), Middle = pPlayer->GetBBox().GetCenter();
         const vector3 At = Eye0 + (Middle - Eye0) * 0.6f;
         object* pCharacter = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0));
         pCharacter->Move(vector3(At.x, 0, At.z), TRUE);
-        ASSERT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0)) << "the character stands across the line";
-        H.Step(45);
-        const vector3 Eye = H.Camera()->GetPosition();
-        EXPECT_TRUE(g_CameraMgr.IsClearOfCharacters(Eye)) << "the eye sees him past the character";
-        EXPECT_NEAR(Before, (Eye - pPlayer->GetPosition()).Length(), 0.25f * Before) << "at its distance";
-        EXPECT_GT(Eye.z, -500.0f) << "inside the room";
-        // The character gone, the keys' camera comes back behind him; the
-        // stick's stays where it is while he stands.
-        g_ObjMgr.DestroyObject(pCharacter->GetGuid());
-        H.Step(60);
-        const vector3 Back = H.Camera()->GetPosition() - pPlayer->GetPosition();
-        if (bPCSteering)
-            EXPECT_LT(std::fabs(Back.x), 5.0f) << "straight behind him again";
-        else
-            EXPECT_NEAR(Eye.x, H.Camera()->GetPosition().x, 5.0f) << "left where it swung to";
-    }
-}
-
-// The swing off a character moved the eye by whole 20-degree steps, a metre
-// and more in a frame, and when the character moved on it started one way
-// and whipped back the other. Now it turns at most CAMERA_TARGET_SWING_RATE
-// a second, and once it has taken a side it keeps it: a character that
-// steps across its way round (the other side now the nearer way round him)
-// makes it go on round, never back across.
-TEST(camera_mgr, TheChaseSwingTurnsAtALimitedRateAndKeepsItsSide)
-{
-    for (const qbool bPCSteering : {FALSE, TRUE})
-    {
-        SCOPED_TRACE(bPCSteering ? "keys" : "stick");
-        camera_harness H;
-        object* pPlayer = camtest_ChaseBehind(H, bPCSteering, 60);
-        const vector3 Middle = pPlayer->GetBBox().GetCenter(), Eye0 = H.Camera()->GetPosition();
-        const vector3 Look = g_CameraMgr.m_LookAt;
-        const f32 Distance = (Look - Eye0).Length();
-        const f32 Pitch = -q_atan2(Look.y - Eye0.y, q_sqrt((Look.x - Eye0.x) * (Look.x - Eye0.x) +
-                                                           (Look.z - Eye0.z) * (Look.z - Eye0.z)));
-        const f32 Yaw0 = q_atan2(Look.x - Eye0.x, Look.z - Eye0.z);
-        // The desired eye's turn about the look-at point from straight behind him.
-        auto Turned = [&]() {
-            const vector3 V = g_CameraMgr.m_LookAt - g_CameraMgr.m_Desired;
-            return camera_WrapPi(q_atan2(V.x, V.z) - Yaw0);
-        };
-        // A character 60% of the way from the eye turned by Turn to his middle.
-        object* pCharacter = g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMTEST_CHARACTER_TYPE, 0));
-        auto StandAcross = [&](f32 Turn) {
-            const vector3 Eye = Look - camera_Dir(Pitch, Yaw0 + Turn) * Distance;
-            const vector3 At = Eye + (Middle - Eye) * 0.6f;
-            pCharacter->Move(vector3(At.x, 0, At.z), TRUE);
-        };
-        StandAcross(0.0f);
-        ASSERT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0));
-        const f32 Limit = CAMERA_TARGET_SWING_RATE * CAMHARNESS_DT + 0.001f;
-        f32 Last = 0.0f;
-        for (s32 i = 0; i < 5 && q_abs(Last) < 0.01f; i++)
-        {
-            H.Step();
-            EXPECT_LE(q_abs(Turned() - Last), Limit) << "the first step of the swing";
-            Last = Turned();
-        }
-        ASSERT_GT(q_abs(Last), 0.01f) << "the swing has started";
-        const f32 Side = Last < 0.0f ? -1.0f : 1.0f;
-        // The character steps across the way round: from straight behind him
-        // to 24 degrees that way it stands across every line to him, the
-        // first turn clear that way is the second, and the first the other
-        // way is clear.
-        StandAcross(Side * 0.21f);
-        vector3 Eye = H.Camera()->GetPosition();
+        g_CollisionMgr.LOSSetup(0, &Eye0, &Middle, OBJECT_ATTR_NPC);
+        ASSERT_TRUE(g_CollisionMgr.CheckCollisions()) << "the character stands across the line";
         for (s32 i = 0; i < 45; i++)
         {
             SCOPED_TRACE(i);
             H.Step();
-            const f32 Now = Turned();
-            EXPECT_LE(q_abs(Now - Last), Limit) << "turned at most the swing's rate";
-            EXPECT_GT(Now * Side, 0.0f) << "on the side it took";
-            EXPECT_GE(Now * Side, Last * Side - 0.001f) << "never back";
-            const vector3 Next = H.Camera()->GetPosition();
-            EXPECT_LE((Next - Eye).Length(), Distance * Limit * 1.05f) << "the eye follows at that rate";
-            Eye = Next;
-            Last = Now;
+            ExpectNear(Eye0, H.Camera()->GetPosition(), 0.5f);
         }
-        EXPECT_TRUE(g_CameraMgr.IsClearOfCharacters(Eye)) << "round past the character: " << Last;
     }
 }
 
 // The camera's sweeps pass through characters. A big one behind him (a
 // dragon he runs from, its body where the chase eye stands) filled the
-// picture with its inside: the eye now stops at its body as at a wall. And a
-// character whose box holds him (before the dragon's jaws, its box its
-// whole length) met every line to him, so the eye swung round him into the
-// box, into its body: where the box holds him, only its body across the
-// line turns the eye.
+// picture with its inside: the eye now stops at its body as at a wall. A
+// character whose box holds him and the eye (before the dragon's jaws, its
+// box its whole length) leaves an eye out of its body where it is.
 TEST(camera_mgr, TheEyeKeepsOutOfACharactersBody)
 {
     const struct
@@ -1130,13 +1052,13 @@ TEST(camera_mgr, TheEyeKeepsOutOfACharactersBody)
             pCharacter->BodyRadius = Radius;
             const vector3 Body = pCharacter->GetPosition() + pCharacter->BodyAt;
             if (R.bAtTheEye)
-                EXPECT_FALSE(g_CameraMgr.IsClearOfCharacters(Eye0)) << "an eye in a body does not see him";
+                EXPECT_TRUE(g_CameraMgr.IsInCharacter(Eye0)) << "the eye stands in its body";
             H.Step(30);
             const vector3 Eye = H.Camera()->GetPosition();
             EXPECT_GE((Eye - Body).Length(), Radius) << "out of its body: " << Eye.x << " " << Eye.y << " " << Eye.z;
             EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(Eye)) << "and clear of him";
             if (!R.bAtTheEye)
-                EXPECT_NEAR(Eye0.x, Eye.x, 5.0f) << "no swing: nothing stands across the line";
+                EXPECT_NEAR(Eye0.x, Eye.x, 5.0f) << "in its box, out of its body: left where it was";
         }
 }
 
