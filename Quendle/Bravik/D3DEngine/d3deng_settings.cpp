@@ -60,7 +60,12 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
     char Base[1024];
     if (!q_GetUserFolder(pVariable, pFallback, Base, (s32)sizeof(Base)))
     {
-        q_DebugMsg("engset_FolderPath: neither %s nor HOME is set\n", pVariable);
+        char Cause[256];
+        q_UserFolderCause(pVariable, pFallback, (s32)sizeof(Base), Cause, (s32)sizeof(Cause));
+        if (pFileName[0])
+            q_DebugMsg("engset_FolderPath: no folder for \"%s\": %s\n", pFileName, Cause);
+        else
+            q_DebugMsg("engset_FolderPath: no folder: %s\n", Cause);
         return false;
     }
     std::string Dir = std::string(Base) + "/The Dumkin Demo";

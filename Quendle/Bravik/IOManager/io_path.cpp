@@ -212,6 +212,44 @@ bool io_ResolvePath(const char* pRoot, const char* pName, bool bCreate, char* pO
     return true;
 }
 
+bool io_MatchHostPath(const char* pPath, char* pOut, s32 OutSize)
+{
+    if (!pPath || !pPath[0] || !pOut || OutSize <= 0)
+        return false;
+    pOut[0] = 0;
+    std::string Path = pPath[0] == '/' ? "/" : "";
+    bool bMissing = false;
+    std::string Part;
+    for (const char* p = pPath;; ++p)
+    {
+        if (*p && *p != '/')
+        {
+            Part += *p;
+            continue;
+        }
+        if (!Part.empty() && Part != ".")
+        {
+            std::string Next = iopath_Join(Path, Part);
+            if (!bMissing && !iopath_Exists(Next))
+            {
+                std::string Match = Part == ".." ? std::string() : iopath_MatchInFolder(Path, Part);
+                if (!Match.empty())
+                    Next = iopath_Join(Path, Match);
+                else
+                    bMissing = true;
+            }
+            Path = Next;
+        }
+        Part.clear();
+        if (!*p)
+            break;
+    }
+    if (Path.empty() || Path.size() + 1 > static_cast<size_t>(OutSize))
+        return false;
+    q_strcpy(pOut, Path.c_str());
+    return true;
+}
+
 void io_AllowRoot(const char* pFolder)
 {
     if (!pFolder || pFolder[0] != '/')

@@ -14,6 +14,15 @@
 bool io_ResolvePath(const char* pRoot, const char* pName, bool bCreate, char* pOut, s32 OutSize,
                     const char* pScope);
 
+// The host path pPath (absolute, or relative to the current folder) with
+// each leading component that exists spelled as it is on disk: as written
+// when that exists, else the entry of its folder that equals it without
+// regard to case. From the first component found in no case on, the rest is
+// kept as given. A folder made from the result thus never stands beside an
+// existing one that differs only in letter case. False when the result does
+// not fit.
+bool io_MatchHostPath(const char* pPath, char* pOut, s32 OutSize);
+
 // Absolute folders that names may point into (the user's settings and save
 // folders). Main thread, at start-up.
 void io_AllowRoot(const char* pFolder);

@@ -101,10 +101,15 @@ bool q_SafeWriteFile(const char* pPath, const void* pData, s32 Size)
     if (!pPath || Size < 0 || (Size > 0 && !pData) || !q_SafeTempName(pPath, Temp, sizeof(Temp)))
         return false;
     q_SafeRemoveStale(pPath);
+    errno = 0;
     Q_FILE* pFile = q_fopen(Temp, "wb");
     if (!pFile)
     {
-        q_DebugMsg("q_SafeWriteFile: cannot create \"%s\"\n", Temp);
+        // The system's reason where the open had one (a folder that is not
+        // there, a read-only disk); a name the file layer refused has its own line.
+        const int Error = errno;
+        q_DebugMsg("q_SafeWriteFile: cannot create \"%s\"%s%s\n", Temp, Error ? ": " : "",
+                   Error ? std::strerror(Error) : "");
         return false;
     }
     bool bOk = Size == 0 || q_fwrite(pData, 1, Size, pFile) == Size;

@@ -1,6 +1,7 @@
 #include "q_userfolder.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -116,4 +117,27 @@ bool q_GetUserFolder(const char* pVariable, const char* pDefault, char* pOut, s3
         return false;
     std::memcpy(pOut, pKnown->Folder.c_str(), pKnown->Folder.size() + 1);
     return true;
+}
+
+void q_UserFolderCause(const char* pVariable, const char* pDefault, s32 OutSize, char* pCause, s32 CauseSize)
+{
+    if (!pCause || CauseSize <= 0)
+        return;
+    pCause[0] = 0;
+    char Folder[PATH_MAX];
+    const s32 Size = OutSize < static_cast<s32>(sizeof(Folder)) ? OutSize : static_cast<s32>(sizeof(Folder));
+    if (Size > 0 && q_GetUserFolder(pVariable, pDefault, Folder, Size))
+        return;
+    // The value q_ResolveUserFolder took: it only fails on a folder that
+    // does not fit, or when neither value is absolute.
+    const char* pValue = std::getenv(pVariable);
+    const char* pHome = std::getenv("HOME");
+    const char* pUsed = pValue && pValue[0] == '/' ? pVariable : (pHome && pHome[0] == '/' ? "HOME" : nullptr);
+    if (pUsed)
+        std::snprintf(pCause, static_cast<size_t>(CauseSize), "%s is too long to use (%d characters)", pUsed,
+                      static_cast<s32>(std::strlen(pUsed == pVariable ? pValue : pHome)));
+    else if ((pValue && pValue[0]) || (pHome && pHome[0]))
+        std::snprintf(pCause, static_cast<size_t>(CauseSize), "neither %s nor HOME is an absolute path", pVariable);
+    else
+        std::snprintf(pCause, static_cast<size_t>(CauseSize), "neither %s nor HOME is set", pVariable);
 }

@@ -17,3 +17,9 @@ bool q_ResolveUserFolder(const char* pValue, const char* pHome, const char* pDef
 // q_ResolveUserFolder of $Variable and $HOME, resolved once for the values
 // the environment holds (the game's start) and the same answer after that.
 bool q_GetUserFolder(const char* pVariable, const char* pDefault, char* pOut, s32 OutSize);
+
+// Why q_GetUserFolder(pVariable, pDefault, ..., OutSize) finds no folder, as
+// a log line's words: "neither XDG_DATA_HOME nor HOME is set", or "XDG_DATA_HOME
+// is too long to use (4041 characters)" when the folder would not fit in
+// OutSize. Empty when it finds one.
+void q_UserFolderCause(const char* pVariable, const char* pDefault, s32 OutSize, char* pCause, s32 CauseSize);

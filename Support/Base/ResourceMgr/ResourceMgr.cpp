@@ -415,23 +415,74 @@ const char* rsc_mgr::GetRootPath(s32 Index) const
     return m_Roots[Index];
 }
 
+namespace
+{
+// The environment variable of a special folder and its default below $HOME;
+// false for a folder id that has none.
+bool rsc_SpecialVariable(s32 FolderId, const char** ppVar, const char** ppDefault)
+{
+    if (FolderId == RSC_CSIDL_APPDATA)
+    {
+        *ppVar = "XDG_CONFIG_HOME";
+        *ppDefault = ".config";
+        return true;
+    }
+    if (FolderId == RSC_CSIDL_PERSONAL)
+    {
+        *ppVar = "XDG_DATA_HOME";
+        *ppDefault = ".local/share";
+        return true;
+    }
+    return false;
+}
+
+// A line that says the same each time is logged once a run (the path
+// builder runs for every settings file and save listing).
+void rsc_LogOnce(const char* pLine)
+{
+    static std::set<std::string> s_Logged;
+    if (s_Logged.insert(pLine).second)
+        q_DebugMsg("%s", pLine);
+}
+
+// The user's folder when its special folder is not there: Dir below root 1,
+// the data's own folder. Root 1 and the folder name are spelled in any case
+// ("Common" for the data's "common"): a folder made under the literal name
+// would stand beside the data's one and hide its files from every later
+// start. So each part that exists is taken as it is spelled on disk and only
+// the missing ones are made; the next run without the folder finds the same.
+// The folder as made, empty when the path does not fit.
+std::string rsc_FallbackFolder(const char* pDir, const char* pFolder, s32 FolderId, s32 SpecialSize)
+{
+    char Matched[2048];
+    if (!io_MatchHostPath(pDir, Matched, sizeof(Matched)))
+    {
+        q_DebugMsg("rsc_mgr::MakePath  the folder for %s is too long: %s\n", pFolder, pDir);
+        return std::string();
+    }
+    const char* pVar = nullptr;
+    const char* pDefault = nullptr;
+    char Cause[256] = "";
+    if (rsc_SpecialVariable(FolderId, &pVar, &pDefault))
+        q_UserFolderCause(pVar, pDefault, SpecialSize, Cause, sizeof(Cause));
+    rsc_LogOnce(qfs("rsc_mgr::MakePath  no user folder for \"%s\": %s; its files go to %s\n", pFolder, Cause,
+                    Matched));
+    std::error_code Error;
+    std::filesystem::create_directories(Matched, Error);
+    if (Error)
+        rsc_LogOnce(qfs("rsc_mgr::MakePath  cannot create %s: %s\n", Matched, Error.message().c_str()));
+    if (Matched[0] == '/')
+        rsc_AllowFolder(Matched);
+    return Matched;
+}
+} // namespace
+
 bool rsc_GetSpecialFolder(s32 FolderId, char* pOut, s32 OutSize)
 {
     const char* pVar = nullptr;
     const char* pDefault = nullptr;
-    if (FolderId == RSC_CSIDL_APPDATA)
-    {
-        pVar = "XDG_CONFIG_HOME";
-        pDefault = ".config";
-    }
-    else if (FolderId == RSC_CSIDL_PERSONAL)
-    {
-        pVar = "XDG_DATA_HOME";
-        pDefault = ".local/share";
-    }
-    else
+    if (!rsc_SpecialVariable(FolderId, &pVar, &pDefault))
         return false;
-
     return q_GetUserFolder(pVar, pDefault, pOut, OutSize);
 }
 
@@ -508,6 +559,25 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
         pRest = pFolder + PrefixLen;
         if (*pRest)
             pRest++;
+        if (Id >= 0)
+        {
+            // The user's folder below root 1, made as the special one would be.
+            char Folder[1024];
+            rsc_CleanPath(pRest, Folder, sizeof(Folder), true);
+            if (rsc_HasParentComponent(Folder) || rsc_IsAbsolute(Folder))
+            {
+                q_DebugMsg("rsc_mgr::MakePath  folder leaves its root: %s\n", pRest);
+                return qstring();
+            }
+            char Dir[2048];
+            rsc_CleanPath(qfs("%s%s", m_Roots[1], Folder), Dir, sizeof(Dir), false);
+            const std::string Made = rsc_FallbackFolder(Dir, pFolder, Id, static_cast<s32>(sizeof(Special)));
+            if (Made.empty())
+                return qstring();
+            char Full[4096];
+            rsc_CleanPath(qfs("%s/%s", Made.c_str(), Name), Full, sizeof(Full), false);
+            return qstring(Full);
+        }
     }
 
     char Full[4096];

@@ -146,9 +146,11 @@ public:
     void SetRHandleFromData(void* pData, rhandle* pHandle);
 
     // Full path of a file: "CSIDL_APPDATA..." / "CSIDL_PERSONAL..." folders
-    // below the user's configuration / data folder (created on demand), no
-    // folder: root 0, an empty folder: root 1, else root 1 + folder. The data
-    // part is lower-cased, the root or home prefix keeps its letter case.
+    // below the user's configuration / data folder (created on demand; with
+    // no such folder, below root 1 as its folders are spelled on disk, also
+    // created, with a line saying why), no folder: root 0, an empty folder:
+    // root 1, else root 1 + folder. The data part is lower-cased, the root or
+    // home prefix keeps its letter case.
     // Returned by value, so each result stays valid on its own. A name or
     // folder that would leave its root ("..", absolute) gives an empty path.
     qstring MakePath(const char* pName, const char* pFolder) const;

@@ -34,6 +34,34 @@ cd "$work/data"
 run_level hamlet Hamlet /frames 60 /savetest /input "$(opening_skip "0:0,0/10:0,0,47/40:0,0")"
 run_level wilds Wilds /frames 60 /savetest /input "0:0,0/10:0,0,47/40:0,0"
 
+# Runs with no user folder, on a copy of the data (its files linked, as an
+# installed game's are not ours to change): with no HOME and no XDG variable
+# (a service, a cron job, a bare container) a save test in the Wilds, then
+# one whose XDG values are too long to use (HOME set), then a normal start.
+# The first two keep their files in the data's own "common", never in a
+# "Common" beside it that would hide the data from every later start.
+nohome="$work/nohome"
+mkdir -p "$nohome/home" "$nohome/cfg" "$nohome/share" "$nohome/run"
+chmod 700 "$nohome/run"
+cp -al "$work/data" "$nohome/data"
+without_user() { # COMMAND...: run with HOME and every XDG variable unset
+    # shellcheck disable=SC2046
+    env $(compgen -e | grep -E '^(HOME|XDG_.*)$' | sed 's/^/-u /') "$@"
+}
+long="/$(printf 'l%.0s' $(seq 4040))"
+# Started outside the data (a folder that holds "common" would be taken for it).
+(cd "$nohome/home" || exit
+ without_user timeout 240 "$game" /data "$nohome/data" /level Wilds /frames 30 /input "0:0,0" /savetest \
+     > "$nohome/bare.txt" 2> "$nohome/bare.err"
+ echo $? > "$nohome/bare.status"
+ without_user HOME="$nohome/home" XDG_CONFIG_HOME="$long" XDG_DATA_HOME="$long" XDG_CACHE_HOME="$long" \
+     timeout 240 "$game" /data "$nohome/data" /level Wilds /frames 30 /input "0:0,0" /savetest \
+     > "$nohome/long.txt" 2> "$nohome/long.err"
+ echo $? > "$nohome/long.status"
+ cd "$nohome/data" && XDG_CONFIG_HOME="$nohome/cfg" XDG_DATA_HOME="$nohome/share" XDG_RUNTIME_DIR="$nohome/run" \
+     XDG_CACHE_HOME="$nohome/cache" timeout 240 "$game" /keys "0:/10:EXIT" > "$nohome/normal.txt" 2> "$nohome/normal.err"
+ echo $? > "$nohome/normal.status") &
+
 # Program frames: 30 New; 40-47 turn right to face the pedestal, 50-79 run
 # to it, 85 use it; 95 Quick Save; 105 use it again; 112-120 down to the
 # list, 124 take the list, 128 down to the save, 132 let go of the list;
@@ -189,6 +217,30 @@ for name in hamlet wilds; do
     check "$name: saved, and restored in the level it was loaded back into" \
         grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$work/$name/out.txt"
 done
+for name in bare long; do
+    check "no user folder ($name): the save test exits 0 (status $(cat "$nohome/$name.status"))" \
+        test "$(cat "$nohome/$name.status")" -eq 0
+    check "no user folder ($name): saved, reloaded and restored" \
+        grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$nohome/$name.txt"
+    check "no user folder ($name): every script is read" bash -c "! grep -q 'script_module::Load' '$nohome/$name.err'"
+done
+check "no user folder (bare): the line says why and where the files go" grep -q -E \
+    '^rsc_mgr::MakePath  no user folder for "CSIDL_PERSONAL\\The Dumkin Demo": neither XDG_DATA_HOME nor HOME is set; its files go to /.*/nohome/data/common/the dumkin demo$' \
+    "$nohome/bare.err"
+check "no user folder (long): the line names the value too long" grep -q -E \
+    '^rsc_mgr::MakePath  no user folder for "CSIDL_APPDATA\\The Dumkin Demo": XDG_CONFIG_HOME is too long to use \(4041 characters\); its files go to /.*/nohome/data/common/the dumkin demo$' \
+    "$nohome/long.err"
+check "no user folder (long): so does the cache's line" \
+    grep -q '^engset_FolderPath: no folder: XDG_CACHE_HOME is too long to use (4041 characters)$' "$nohome/long.err"
+check "no user folder (long): no line says a value is unset" bash -c "! grep -q 'neither' '$nohome/long.err'"
+check "no user folder: the second run found the first's save and folder" \
+    test "$(ls "$nohome/data/common/the dumkin demo" | tr '\n' '|')" = \
+    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|Wilds - 2.dumkin|Wilds - 2.level|Wilds - 2.qbmp|"
+twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
+check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
+check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \
+    bash -c "test $(cat "$nohome/normal.status") -eq 0 && ! grep -q 'incomplete' '$nohome/normal.err'"
+
 level_saves() { # NAME: the files of the run's save folder, joined by '|'
     ls "$work/$1/share/The Dumkin Demo" | tr '\n' '|'
 }

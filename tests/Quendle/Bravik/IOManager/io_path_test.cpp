@@ -76,3 +76,44 @@ TEST(IoPath, SeesFilesMadeAfterTheFolderWasListed)
     ASSERT_TRUE(io_ResolvePath(Dir.Path().c_str(), "two.TXT", false, Out, sizeof(Out), "test"));
     EXPECT_EQ(std::string(Out), Dir.File("Two.txt"));
 }
+
+// A folder about to be made below the data: the parts that exist in any
+// letter case are named as on disk, so the folder made never stands beside
+// an existing one that differs only in case (which would hide its files).
+TEST(IoPath, MatchesTheFoldersThatExistInAnyCase)
+{
+    dumkin_test::temp_dir Dir;
+    std::filesystem::create_directories(Dir.File("Data/common/scripts"));
+    std::filesystem::create_directories(Dir.File("Data/Both"));
+    std::filesystem::create_directories(Dir.File("Data/both"));
+    struct row
+    {
+        const char* pName;
+        const char* pWant; // below Dir
+    } Rows[] = {
+        {"Data/Common/the dumkin demo", "Data/common/the dumkin demo"},
+        {"DATA/COMMON/Scripts", "Data/common/scripts"},
+        {"Data//common/./scripts/", "Data/common/scripts"},
+        {"Data/Common/New/Scripts", "Data/common/New/Scripts"},
+        {"Data/both/x", "Data/both/x"},
+        {"Data/Both/x", "Data/Both/x"},
+        {"data/common/../Common", "Data/common/../common"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        char Out[512];
+        ASSERT_TRUE(io_MatchHostPath((Dir.Path() + "/" + r.pName).c_str(), Out, sizeof(Out)));
+        EXPECT_EQ(std::string(Out), Dir.File(r.pWant));
+    }
+    // Relative to the current folder, as the roots may be.
+    const std::filesystem::path Old = std::filesystem::current_path();
+    std::filesystem::current_path(Dir.Path());
+    char Out[512];
+    EXPECT_TRUE(io_MatchHostPath("DATA/Common/x", Out, sizeof(Out)));
+    std::filesystem::current_path(Old);
+    EXPECT_STREQ(Out, "Data/common/x");
+    // A result that does not fit is refused.
+    EXPECT_FALSE(io_MatchHostPath((Dir.Path() + "/Data/Common/x").c_str(), Out, 8));
+    EXPECT_FALSE(io_MatchHostPath("", Out, sizeof(Out)));
+}

@@ -5,6 +5,7 @@
 #include <vector>
 #include "q_bitmap.h"
 #include "q_bitmap_test_support.h"
+#include "q_debug_capture.h"
 #include "q_safefile.h"
 #include "test_support.h"
 
@@ -45,7 +46,13 @@ TEST(q_safefile, WritesThroughAHiddenTemporaryAndRemovesStaleOnes)
     EXPECT_FALSE(q_SafeWriteFile(Path.c_str(), "abc", 3));
     Bytes = ReadFileBytes(Path);
     EXPECT_EQ(std::string(Bytes.begin(), Bytes.end()), "12345678");
-    EXPECT_FALSE(q_SafeWriteFile(Dir.File("missing/x.bin").c_str(), "abc", 3));
+    {
+        // Its line names the system's reason.
+        debug_capture Capture;
+        EXPECT_FALSE(q_SafeWriteFile(Dir.File("missing/x.bin").c_str(), "abc", 3));
+        EXPECT_EQ(Capture.Get(), "q_SafeWriteFile: cannot create \"" + Dir.File("missing/.x.bin.tmp") +
+                                     "\": No such file or directory\n");
+    }
     rmdir(Temp);
 }
 

@@ -92,3 +92,43 @@ TEST(q_userfolder, ResolvesTheUsersValueAsTheSystemDoes)
     ASSERT_TRUE(q_GetUserFolder("XDG_DATA_HOME", ".local/share", Out, static_cast<s32>(sizeof(Out))));
     EXPECT_EQ(std::string(Out), T + "/Other");
 }
+
+// The log line of a folder not found names the real cause: an unset pair, a
+// pair of relative values, or the value that was taken but is too long.
+TEST(q_userfolder, NamesWhyThereIsNoFolder)
+{
+    const std::string Long = "/" + std::string(4040, 'a');
+    struct row
+    {
+        const char* pName;
+        std::string Value, HomeValue; // "(unset)" for no value
+        s32 OutSize;
+        std::string Expected;
+    };
+    const row Rows[] = {
+        {"nothing set", "(unset)", "(unset)", 1024, "neither XDG_DATA_HOME nor HOME is set"},
+        {"empty values", "", "", 1024, "neither XDG_DATA_HOME nor HOME is set"},
+        {"relative values", "share", "home", 1024, "neither XDG_DATA_HOME nor HOME is an absolute path"},
+        {"the value too long, a home set", Long, "/home/user", 1024,
+         "XDG_DATA_HOME is too long to use (4041 characters)"},
+        {"the value too long for a smaller buffer", "/home/user/" + std::string(60, 'b'), "/home/user", 64,
+         "XDG_DATA_HOME is too long to use (71 characters)"},
+        {"no value, the home too long", "(unset)", Long, 1024, "HOME is too long to use (4041 characters)"},
+        {"a folder found", "/home/user/share", "(unset)", 1024, ""},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        dumkin_test::scoped_env Value("XDG_DATA_HOME", R.Value);
+        dumkin_test::scoped_env Home("HOME", R.HomeValue);
+        if (R.Value == "(unset)")
+            unsetenv("XDG_DATA_HOME");
+        if (R.HomeValue == "(unset)")
+            unsetenv("HOME");
+        char Folder[1024];
+        EXPECT_EQ(q_GetUserFolder("XDG_DATA_HOME", ".local/share", Folder, R.OutSize), R.Expected.empty());
+        char Cause[256] = "stale";
+        q_UserFolderCause("XDG_DATA_HOME", ".local/share", R.OutSize, Cause, static_cast<s32>(sizeof(Cause)));
+        EXPECT_EQ(std::string(Cause), R.Expected);
+    }
+}

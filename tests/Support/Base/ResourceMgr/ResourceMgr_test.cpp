@@ -528,12 +528,66 @@ TEST_F(rsc_mgr_test, MakePath)
     qstring Second = g_RscMgr.MakePath("b.bin", "");
     EXPECT_STREQ(First.Get(), "Data/Common/a.bin");
     EXPECT_STREQ(Second.Get(), "Data/Common/b.bin");
+}
 
-    // Without any home, the special prefix is dropped and the rest is under root 1.
-    env_scope NoConfig("XDG_CONFIG_HOME", nullptr);
+// Without the user's folders (no HOME and no XDG variable, or a value too
+// long to use) the special prefix is dropped and the folder goes below root 1,
+// the data's own folder, which is named "Common" while the data has
+// "common". The folder is made in the data's "common": a "Common" beside it
+// would hide the data's files from the file layer (it takes a name as
+// written when that exists) for every later start. The line says why and
+// where, once.
+TEST_F(rsc_mgr_test, MakePathWithoutTheUsersFolders)
+{
+    const std::string Data = m_Dir.File("Data");
+    std::filesystem::create_directories(Data + "/common/scripts");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Data + "/common/scripts/system.qsc", "x", 1));
+    g_RscMgr.SetRootPath((Data + "/Levels/Ch01").c_str(), 0);
+    g_RscMgr.SetRootPath((Data + "/Common").c_str(), 1);
+    const std::string Made = Data + "/common/the dumkin demo";
+
+    struct row
+    {
+        const char* pName;
+        const char* pConfig; // NULL: unset
+        const char* pHome;
+        std::string Cause;
+    };
+    const std::string Long = "/" + std::string(4040, 'c');
+    const row Rows[] = {
+        {"no home and no variable", nullptr, nullptr, "neither XDG_CONFIG_HOME nor HOME is set"},
+        {"a value too long to use", Long.c_str(), "/home/user",
+         "XDG_CONFIG_HOME is too long to use (4041 characters)"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        env_scope Config("XDG_CONFIG_HOME", R.pConfig);
+        env_scope Share("XDG_DATA_HOME", R.pConfig);
+        env_scope Home("HOME", R.pHome);
+        debug_capture Capture;
+        EXPECT_EQ(std::string(g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo").Get()),
+                  Made + "/settings.bin");
+        EXPECT_EQ(std::string(g_RscMgr.MakePath("", "CSIDL_APPDATA\\The Dumkin Demo").Get()), Made + "/");
+        EXPECT_EQ(Capture.Get(), "rsc_mgr::MakePath  no user folder for \"CSIDL_APPDATA\\The Dumkin Demo\": " +
+                                     R.Cause + "; its files go to " + Made + "\n");
+        EXPECT_TRUE(std::filesystem::is_directory(Made));
+        // The data's own files are still found through root 1, and the
+        // folder's files may be named absolutely.
+        char Resolved[1024];
+        EXPECT_TRUE(io_ResolvePath("", (std::string(g_RscMgr.GetRootPath(1)) + "scripts/system.qsc").c_str(), false,
+                                   Resolved, sizeof(Resolved), "test"));
+        EXPECT_TRUE(io_ResolvePath("", (Made + "/AudioSettings.bin").c_str(), true, Resolved, sizeof(Resolved), "test"));
+    }
+    std::vector<std::string> Names;
+    for (const auto& e : std::filesystem::directory_iterator(Data))
+        Names.push_back(e.path().filename().string());
+    EXPECT_EQ(Names, std::vector<std::string>{"common"});
+
+    // An unknown special folder is a data folder below root 1: only a path.
     env_scope NoHome("HOME", nullptr);
-    EXPECT_STREQ(g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo").Get(),
-                 "Data/Common/the dumkin demo/settings.bin");
+    EXPECT_EQ(std::string(g_RscMgr.MakePath("x.bin", "CSIDL_WINDOWS\\Stuff").Get()), Data + "/Common/stuff/x.bin");
+    EXPECT_FALSE(std::filesystem::exists(Data + "/common/stuff"));
 }
 
 TEST_F(rsc_mgr_test, StatisticsFiles)
