@@ -39,7 +39,7 @@ bool io_cache::Setup(s32 Size)
     m_pBuffer = reinterpret_cast<u8*>((reinterpret_cast<uintptr_t>(m_pAlloc) + 255) & ~static_cast<uintptr_t>(255));
     m_Size = Size;
     Invalidate();
-    m_Name[0] = 0;
+    m_Serial = 0;
     m_Owner = 0;
     return true;
 }
@@ -66,12 +66,11 @@ void io_cache::Acquire(const io_device_file* pFile)
     m_Sema.Acquire(Q_WAIT_BLOCK);
     m_LastUse = q_GetTime();
     const s32 Reader = iocache_ReaderId();
-    const char* pName = pFile ? pFile->Name : "";
-    if (m_Owner != Reader || q_strcmp(m_Name, pName) != 0)
+    const u64 Serial = pFile ? pFile->Serial : 0;
+    if (m_Owner != Reader || m_Serial != Serial)
         Invalidate();
     m_Owner = Reader;
-    q_strncpy(m_Name, pName, sizeof(m_Name));
-    m_Name[sizeof(m_Name) - 1] = 0;
+    m_Serial = Serial;
 }
 
 void io_cache::Release()

@@ -32,7 +32,7 @@ public:
     qsema m_Sema;
     qtick m_LastUse = 0;
     s64 m_Start;
-    char m_Name[256] = {};
+    u64 m_Serial = 0; // the window's device file (io_device_file::Serial)
     s32 m_Owner = 0;
     s32 m_ValidLength = 0;
     s32 m_Size = 0;

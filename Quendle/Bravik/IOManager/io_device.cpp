@@ -1,5 +1,6 @@
 #include "io_device.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,8 @@ io_device_file* io_device::Open(const char* pName)
             pFile->pArchive = nullptr;
             q_strncpy(pFile->Name, pName, sizeof(pFile->Name));
             pFile->Name[sizeof(pFile->Name) - 1] = 0;
+            static std::atomic<u64> s_Opened{0};
+            pFile->Serial = ++s_Opened;
             m_pFreeList = pFile->pNext;
             pFile->pNext = nullptr;
         }
@@ -356,7 +359,7 @@ bool io_device_dvd::MakePathName(char* pDest, s32 DestSize, const char* pName) c
 
 s32 io_device_dvd::OpenFile(const char* pName, io_device_file* pFile)
 {
-    char Host[512];
+    char Host[IO_HOST_PATH_SIZE];
     if (!io_ResolvePath(m_Root, pName, false, Host, sizeof(Host), "io_device_dvd::OpenFile"))
         return 0;
     // Regular files only, and the open never waits (a named pipe in the

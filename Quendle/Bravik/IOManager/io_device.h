@@ -37,7 +37,11 @@ struct io_device_file
     s32 Spare = 0;
     s32 InFlight = 0; // requests accepted and not yet completed
     io_device* pDevice = nullptr;
-    char Name[256] = {};
+    char Name[256] = {}; // for messages: a longer name is cut
+    // A number of its own for each open, never reused: the read cache knows
+    // its window's file by it (two names may share their first 255 bytes, and
+    // a closed file's slot is taken by the next one opened).
+    u64 Serial = 0;
     io_device_file* pNext = nullptr; // free list
 };
 

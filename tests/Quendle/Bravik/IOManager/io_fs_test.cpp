@@ -299,6 +299,39 @@ TEST_F(io_fs_fixture, WritesGoToThePreviousHooksBelowTheCurrentFolder)
     ASSERT_EQ(chdir(Old), 0);
 }
 
+// The read cache keeps one window of one open file: files whose paths share
+// their first few hundred characters (a long user folder, a save and its
+// record), and a file read, rewritten and read again under its name, each
+// give their own bytes.
+TEST_F(io_fs_fixture, TheReadCacheTellsFilesApartBeyondTheirNames)
+{
+    std::string Folder = "Saves";
+    while (Folder.size() < 300)
+        Folder += "/" + std::string(90, 'f');
+    const std::string Save = Folder + "/Wilds - 1.dumkin", Record = Folder + "/Wilds - 1.level";
+    // A first short read leaves the file's window in the cache (a whole file
+    // read at once goes past it).
+    auto ReadInTwo = [](const std::string& Name) {
+        Q_FILE* f = q_fopen(Name.c_str(), "rb");
+        if (!f)
+            return std::string("<missing>");
+        std::string s(static_cast<size_t>(q_flength(f)), '\0');
+        const s32 n = q_fread(s.data(), 1, 2, f) + q_fread(s.data() + 2, 1, static_cast<s32>(s.size()) - 2, f);
+        q_fclose(f);
+        return n == static_cast<s32>(s.size()) ? s : std::string("<short>");
+    };
+    WriteLoose(Save.c_str(), Text(Pattern(100, 3)));
+    WriteLoose(Record.c_str(), "Wilds");
+    EXPECT_EQ(ReadInTwo(Save), Text(Pattern(100, 3)));
+    EXPECT_EQ(ReadInTwo(Record), "Wilds");
+    EXPECT_EQ(ReadInTwo(Save), Text(Pattern(100, 3)));
+
+    WriteLoose("notes.txt", "first");
+    EXPECT_EQ(ReadInTwo("notes.txt"), "first");
+    WriteLoose("notes.txt", "again");
+    EXPECT_EQ(ReadInTwo("notes.txt"), "again");
+}
+
 TEST_F(io_fs_fixture, AFailedCacheFillReturnsTheBytesDeliveredSoFar)
 {
     const std::string Bytes = Text(Pattern(100000, 7));
