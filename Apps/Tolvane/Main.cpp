@@ -22,6 +22,7 @@
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Bravik/IOManager/io_mgr.h"
 #include "Quendle/Bravik/IOManager/io_path.h"
+#include "q_userfolder.h"
 #include "Quendle/Auxiliary/fx_RunTime/fx_Mgr.h"
 #include "Support/World/AIManager/AIManager.h"
 #include "Support/NPC/AI/AIStatics.h"
@@ -178,7 +179,7 @@ void SetResourcePaths(const char* pLevelName)
             q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot, Ec.message().c_str());
         io_AllowRoot(s_DataRoot);
         // The cache folder's draw-state list (eng_DrawKnownStates).
-        char Cache[1024];
+        char Cache[Q_USER_PATH_SIZE];
         if (eng_GetCachePath("", Cache, (s32)sizeof(Cache)))
             io_AllowRoot(Cache);
     }
@@ -283,7 +284,7 @@ static void main_SetDeveloperLogs()
     NPCObject::SetLogFolder(nullptr);
     if (!g_Main.bDeveloper)
         return;
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!eng_GetSettingsPath("logs", Path, sizeof(Path)))
         return;
     if (::mkdir(Path, 0700) != 0 && errno != EEXIST)

@@ -7,6 +7,7 @@
 #include "Apps/Tolvane/AutoRun/AppBasics.h"
 #include "q_time.h"
 #include "q_types.h"
+#include "q_userfolder.h"
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_plus.h"
 
@@ -18,7 +19,8 @@ class object;
 
 constexpr s32 MAIN_LOCALE_SIZE = 64;
 constexpr s32 MAIN_FONT_FACE_SIZE = 256;
-constexpr s32 MAIN_CAPTURE_NAME_SIZE = 256;
+// A capture goes to the user's folder (a save's picture, the capture key).
+constexpr s32 MAIN_CAPTURE_NAME_SIZE = Q_USER_PATH_SIZE;
 constexpr s32 MAIN_UI_MEMORY_BUDGET = 1700000;
 constexpr s32 MAIN_FRAME_MS = 33;          // the level frame cap
 // The data root when the start folder holds no "common" folder and none is configured.

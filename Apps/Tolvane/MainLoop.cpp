@@ -197,7 +197,13 @@ void RequestEndLevel()
 
 void RequestScreenCapture(const char* pName)
 {
-    main_CopyText(g_Main.CaptureName, pName ? pName : "", sizeof(g_Main.CaptureName));
+    // A cut name is another file: one too long is refused.
+    if (!pName || q_strlen(pName) >= static_cast<s32>(sizeof(g_Main.CaptureName)))
+    {
+        q_DebugMsg("RequestScreenCapture: the path of \"%s\" is too long\n", pName ? pName : "");
+        return;
+    }
+    main_CopyText(g_Main.CaptureName, pName, sizeof(g_Main.CaptureName));
     g_Main.bCapturePending = TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include "q_file.h"
 #include "q_memory.h"
 #include "q_plus.h"
+#include "q_userfolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -205,13 +206,15 @@ bool eng_AcquireInstanceLock()
 {
     if (s_EngInstanceFd >= 0)
         return true;
-    char Path[Q_PATH_SIZE * 2];
+    char Path[Q_USER_PATH_SIZE];
     s32 Fd = -1;
     const char* pRuntime = getenv("XDG_RUNTIME_DIR");
     if (pRuntime && pRuntime[0] == '/')
     {
-        q_sprintf(Path, sizeof(Path), "%s/%s", pRuntime, ENG_INSTANCE_LOCK_NAME);
-        Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A runtime folder too long for the path is passed over, never cut.
+        const s32 n = q_sprintf(Path, sizeof(Path), "%s/%s", pRuntime, ENG_INSTANCE_LOCK_NAME);
+        if (n > 0 && n < static_cast<s32>(sizeof(Path)))
+            Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
     if (Fd < 0 && eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Path, sizeof(Path)))
         Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -16,6 +16,7 @@
 #include "q_memory.h"
 #include "q_plus.h"
 #include "q_safefile.h"
+#include "q_userfolder.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -577,9 +578,12 @@ s32 eng_GetMouseWindowIndex()
 // under the real name nor takes away the old one.
 static bool engcap_SaveBitmap(const qbitmap& Bitmap, const char* pName, bool bTGA)
 {
-    char Temp[Q_PATH_SIZE + 16];
+    char Temp[Q_USER_PATH_SIZE + 16];
     if (!q_SafeTempName(pName, Temp, sizeof(Temp)))
+    {
+        q_DebugMsg("eng_SaveScreenImage: the path of \"%s\" is too long\n", pName);
         return false;
+    }
     q_SafeRemoveStale(pName);
     s32 bOk = bTGA ? Bitmap.SaveTGA(Temp) : Bitmap.Save(Temp);
     if (!bOk || !q_SafeCommit(Temp, pName))
@@ -650,9 +654,14 @@ bool eng_SaveScreenImage(const char* pName, s32 Width, s32 Height, s32 bTGA)
                     pPixels[i] |= 0xFF000000u;
                 qbitmap Bitmap;
                 Bitmap.Setup(QBM_FMT_32_ARGB_8888, Width, Height, 1, pPixels, 0, nullptr);
-                char File[Q_PATH_SIZE];
-                q_sprintf(File, sizeof(File), "%s%s", pName, bTGA ? ".tga" : ".qbmp");
-                bWritten = engcap_SaveBitmap(Bitmap, File, bTGA != 0);
+                // A name too long for the buffer is refused, never cut (a cut
+                // name is another file).
+                char File[Q_USER_PATH_SIZE];
+                const s32 n = q_sprintf(File, sizeof(File), "%s%s", pName, bTGA ? ".tga" : ".qbmp");
+                if (n > 0 && n < static_cast<s32>(sizeof(File)))
+                    bWritten = engcap_SaveBitmap(Bitmap, File, bTGA != 0);
+                else
+                    q_DebugMsg("eng_SaveScreenImage: the path of \"%s\" is too long\n", pName);
             }
         }
         if (bSceneWasOpen)

@@ -57,7 +57,7 @@ void eng_SetScalabilityDatabaseName(const char* pFileName)
 static bool engset_FolderPath(const char* pVariable, const char* pFallback, const char* pFileName, char* pPath,
                               s32 PathSize)
 {
-    char Base[1024];
+    char Base[Q_USER_FOLDER_SIZE];
     if (!q_GetUserFolder(pVariable, pFallback, Base, (s32)sizeof(Base)))
     {
         char Cause[256];
@@ -98,7 +98,7 @@ bool eng_GetCachePath(const char* pFileName, char* pPath, s32 PathSize)
 
 bool eng_WriteSettingsFile(const char* pFileName, const void* pData, s32 Size)
 {
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path) - 8))
         return false;
     return q_SafeWriteFile(Path, pData, Size);
@@ -117,7 +117,7 @@ static s32 engset_ReadFile(const char* pPath, void* pData, s32 MaxSize)
 
 s32 eng_ReadSettingsFile(const char* pFileName, void* pData, s32 MaxSize)
 {
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!eng_GetSettingsPath(pFileName, Path, (s32)sizeof(Path)))
         return -1;
     return engset_ReadFile(Path, pData, MaxSize);
@@ -783,7 +783,7 @@ void engset_ReadKnownStates()
 {
     engset_known_states& K = s_EngKnown;
     K.bRead = true;
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
         return;
     // One byte more than the longest list: a longer file is refused by its size.
@@ -832,7 +832,7 @@ bool eng_KeepDrawStates()
     // nothing since this run wrote it.
     if (Bytes.empty() || Bytes.size() == s_EngDrawStatesKept)
         return true;
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path) - 8) ||
         !q_SafeWriteFile(Path, Bytes.data(), (s32)Bytes.size()))
         return false;

@@ -399,7 +399,7 @@ io_fs_file* io_fs::Open(const char* pName, const char* pMode)
         io_fs_file* pFile = TakeHandle();
         if (!pFile)
             return nullptr;
-        char Host[512];
+        char Host[IO_HOST_PATH_SIZE];
         Q_FILE* pChained = nullptr;
         if (m_PrevOpen && io_ResolvePath("", pName, true, Host, sizeof(Host), "io_fs::Open"))
             pChained = m_PrevOpen(Host, pMode);

@@ -7,6 +7,11 @@
 
 #include "q_types.h"
 
+// The size of a host path buffer: the system's own limit (PATH_MAX), so the
+// file layer takes every path the system does (a user's folder with a long
+// name included).
+constexpr s32 IO_HOST_PATH_SIZE = 4096;
+
 // Builds the host path of pName below pRoot (pRoot is trusted and used as
 // given; it may be empty for the current folder). With bCreate the last
 // component may be missing (it keeps its letters). Refusals log one line

@@ -14,7 +14,8 @@
 
 namespace
 {
-constexpr s32 SAFEFILE_PATH_SIZE = 1100;
+// Every path the system takes (PATH_MAX).
+constexpr s32 SAFEFILE_PATH_SIZE = 4096;
 
 // Syncs a file or folder to disk; false when it cannot be opened or synced.
 bool safefile_SyncPath(const char* pPath, bool bFolder)

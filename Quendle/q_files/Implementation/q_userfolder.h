@@ -6,6 +6,13 @@
 
 #include "q_types.h"
 
+// A user's folder is taken when its path is shorter than Q_USER_FOLDER_SIZE
+// (the callers' folder buffers); the path of a file in the game's folder
+// below it (a save, its picture, a settings file, the lock, a capture, and a
+// temporary beside each) always fits in Q_USER_PATH_SIZE.
+constexpr s32 Q_USER_FOLDER_SIZE = 1024;
+constexpr s32 Q_USER_PATH_SIZE = Q_USER_FOLDER_SIZE + 128;
+
 // The folder an environment value names: pValue when absolute (NULL, empty
 // and relative values count as unset), else pHome/pDefault (pHome absolute).
 // "." components and doubled separators go; a ".." is resolved as the system

@@ -523,7 +523,7 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
                 break;
             }
         }
-        char Special[1024];
+        char Special[Q_USER_FOLDER_SIZE];
         if (Id >= 0 && rsc_GetSpecialFolder(Id, Special, sizeof(Special)))
         {
             // The folder below the special folder keeps its letter case: it

@@ -17,6 +17,7 @@
 #include "q_plus.h"
 #include "q_reader.h"
 #include "q_safefile.h"
+#include "q_userfolder.h"
 
 #include <cstring>
 
@@ -449,7 +450,7 @@ void control_map::BuildImage(u8* pOut) const
 void control_map::Load()
 {
     SetDefaults();
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     if (!eng_GetSettingsPath(CONTROL_MAP_FILE_NAME, Path, static_cast<s32>(sizeof(Path))))
         return;
     Q_FILE* pFile = q_fopen(Path, "rb");
@@ -464,7 +465,7 @@ void control_map::Load()
 
 bool control_map::Save() const
 {
-    char Path[1024];
+    char Path[Q_USER_PATH_SIZE];
     u8 Image[CONTROL_MAP_IMAGE_SIZE];
     BuildImage(Image);
     if (!eng_GetSettingsPath(CONTROL_MAP_FILE_NAME, Path, static_cast<s32>(sizeof(Path))) ||

@@ -131,7 +131,7 @@ static s32 lsm_RemoveOrphanRecords(const char* pFolder, const char* pScope)
         std::error_code TypeError;
         if (Name.empty() || Name[0] == '.' || !It->is_regular_file(TypeError))
             continue;
-        char Side[1100];
+        char Side[Q_USER_PATH_SIZE];
         const size_t Ext = std::strlen(SAVE_SIDE_EXTENSION);
         if (savefile_FindExtension(Name.c_str()) >= 0 &&
             savefile_SiblingName(Side, sizeof(Side), Name.c_str(), SAVE_SIDE_EXTENSION))
@@ -287,7 +287,7 @@ void LoadSaveMgr::ListFolder()
                        SAVE_FILE_NAME_SIZE - 1);
             continue;
         }
-        char Path[1100];
+        char Path[Q_USER_PATH_SIZE];
         q_sprintf(Path, sizeof(Path), "%s/%s", m_Folder, Name.c_str());
         Q_FILE* pFile = q_fopen(Path, "rb");
         if (!pFile)
@@ -478,8 +478,8 @@ void LoadSaveMgr::ShowMessageBox(const qwchar* pText, const qwchar* pYes, const 
 
 bool LoadSaveMgr::WriteSlot(s32 Slot, const u8* pImage, s32 ImageSize, s64 Time, const char* pOutsideLevel)
 {
-    char Path[1100];
-    char Side[1100];
+    char Path[Q_USER_PATH_SIZE];
+    char Side[Q_USER_PATH_SIZE];
     if (!GetSlotPath(Slot, Path, sizeof(Path)) || !GetSidePath(Slot, Side, sizeof(Side)))
         return false;
     const bool bHadSave = lsm_FileExists(Path);
@@ -544,7 +544,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
         std::memset(&New, 0, sizeof(New));
         for (s32 Number = 1;; Number++)
         {
-            char Path[1100];
+            char Path[Q_USER_PATH_SIZE];
             if (!savefile_MakeFileName(New.FileName, SAVE_FILE_NAME_SIZE, pLabel, Number))
             {
                 q_DebugMsg("LoadSaveMgr::Save: no free save name for \"%s\"\n", pLabel);
@@ -587,7 +587,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
     H.Reserved = 0;
     H.SaveTime = Time;
 
-    char Path[1100];
+    char Path[Q_USER_PATH_SIZE];
     GetSlotPath(Slot, Path, sizeof(Path));
     s32 ImageSize = 0;
     u8* pImage = pBlock ? savefile_BuildImage(DisplayName, H, pBlock, BlockSize, &ImageSize) : nullptr;
@@ -608,7 +608,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
     S.Header = H;
 
     // The thumbnail: the capture of the next frame, written as "<name>.qbmp".
-    char Thumb[1100];
+    char Thumb[Q_USER_PATH_SIZE];
     if (GetThumbnailPath(Slot, Thumb, sizeof(Thumb)))
     {
         const s32 Length = q_strlen(Thumb);
@@ -625,7 +625,7 @@ qbool LoadSaveMgr::Save(s32 Slot)
 qbool LoadSaveMgr::Load(s32 Slot)
 {
     qcontext Scope("LoadSaveMgr::Load");
-    char Path[1100];
+    char Path[Q_USER_PATH_SIZE];
     if (!GetSlotPath(Slot, Path, sizeof(Path)))
         return FALSE;
     // The whole file, bounded; the block length comes from the file's own
@@ -664,7 +664,7 @@ bool lsm_FindSaveLevel(const char* pPath, const save_header& Header, const loads
 {
     Out.Level[0] = 0;
     Out.bLevelFromRecord = false;
-    char Side[1100];
+    char Side[Q_USER_PATH_SIZE];
     if (savefile_SiblingName(Side, sizeof(Side), pPath, SAVE_SIDE_EXTENSION) && lsm_FileExists(Side))
     {
         s32 Size = 0;
@@ -786,8 +786,8 @@ bool loadsave_DescribeLevel(const char* pDataRoot, const char* pLevel, loadsave_
 qbool LoadSaveMgr::Delete(s32 Slot)
 {
     qcontext Scope("LoadSaveMgr::Delete");
-    char Path[1100];
-    char Thumb[1100];
+    char Path[Q_USER_PATH_SIZE];
+    char Thumb[Q_USER_PATH_SIZE];
     if (!GetSlotPath(Slot, Path, sizeof(Path)))
         return FALSE;
     if (std::remove(Path) != 0 && errno != ENOENT)
@@ -829,7 +829,7 @@ void LoadSaveMgr::ReleaseThumbnail()
 void LoadSaveMgr::LoadThumbnail(s32 Index)
 {
     DropThumbnailBitmap();
-    char Thumb[1100];
+    char Thumb[Q_USER_PATH_SIZE];
     if (!GetThumbnailPath(Index, Thumb, sizeof(Thumb)))
         return;
     qbitmap* pBitmap = new qbitmap;

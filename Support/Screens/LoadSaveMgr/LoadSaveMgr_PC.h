@@ -9,6 +9,7 @@
 #include "Support/ObjectCore/ObjectMgr/guid.h"
 #include "q_array.h"
 #include "q_types.h"
+#include "q_userfolder.h"
 
 class qbitmap;
 class save_mgr;
@@ -171,7 +172,7 @@ private:
     s32 m_ThumbnailTexture = 0;
     vram_picture m_Picture;     // the texture the pictures are shown in
     qbool m_bOwnTexture = FALSE; // the picture has a texture of its own (one the kept one cannot take)
-    char m_Folder[1024] = {};
+    char m_Folder[Q_USER_PATH_SIZE] = {};
     loadsave_app_hooks m_Hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
     s32 m_LoadFailures = 0;
     s64 (*m_pTimeSource)() = nullptr;

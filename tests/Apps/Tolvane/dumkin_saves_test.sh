@@ -61,6 +61,17 @@ long="/$(printf 'l%.0s' $(seq 4040))"
  cd "$nohome/data" && XDG_CONFIG_HOME="$nohome/cfg" XDG_DATA_HOME="$nohome/share" XDG_RUNTIME_DIR="$nohome/run" \
      XDG_CACHE_HOME="$nohome/cache" timeout 240 "$game" /keys "0:/10:EXIT" > "$nohome/normal.txt" 2> "$nohome/normal.err"
  echo $? > "$nohome/normal.status") &
+# A user folder whose path is long (1,000 characters) but usable holds the
+# save, its picture and record, and the settings, each found again.
+deep="$work/deep"
+deepdir="$deep/$(printf 'd%.0s' $(seq 100))"
+while [[ ${#deepdir} -lt 990 ]]; do deepdir="$deepdir/$(printf 'd%.0s' $(seq 100))"; done
+deepdir=${deepdir:0:1000}
+mkdir -p "$deepdir" "$deep/run"
+chmod 700 "$deep/run"
+(cd "$deep" && XDG_CONFIG_HOME="$deepdir" XDG_DATA_HOME="$deepdir" XDG_CACHE_HOME="$deepdir" XDG_RUNTIME_DIR="$deep/run" \
+     timeout 240 "$game" /data "$work/data" /level Wilds /frames 30 /input "0:0,0" /savetest > "$deep/out.txt" 2> "$deep/err.txt"
+ echo $? > "$deep/status") &
 
 # Program frames: 30 New; 40-47 turn right to face the pedestal, 50-79 run
 # to it, 85 use it; 95 Quick Save; 105 use it again; 112-120 down to the
@@ -236,6 +247,13 @@ check "no user folder (long): no line says a value is unset" bash -c "! grep -q 
 check "no user folder: the second run found the first's save and folder" \
     test "$(ls "$nohome/data/common/the dumkin demo" | tr '\n' '|')" = \
     "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|Wilds - 2.dumkin|Wilds - 2.level|Wilds - 2.qbmp|"
+check "a user folder of 1,000 characters: the save test exits 0 (status $(cat "$deep/status"))" \
+    test "$(cat "$deep/status")" -eq 0
+check "a user folder of 1,000 characters: saved, reloaded and restored" \
+    grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$deep/out.txt"
+check "a user folder of 1,000 characters: every file is kept there" \
+    test "$(ls "$deepdir/The Dumkin Demo" | grep -v '^DrawStates.bin$' | tr '\n' '|')" = \
+    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
 check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \
