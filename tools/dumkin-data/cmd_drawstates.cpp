@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "tool_args.h"
 #include "tool_command.h"
@@ -121,11 +122,12 @@ int drawstates_CheckCommand(int argc, char** argv)
 }
 
 // The list the game writes in its cache folder: "check FILE" sends it here.
-const char* const s_DrawStatesNames[] = {"DrawStates.bin", nullptr};
+const char* const s_DrawStatesNames[] = {ENG_DRAW_STATES_FILE, nullptr};
 tool_game_file s_DrawStatesFiles("drawstates", s_DrawStatesNames);
 
 tool_command s_DrawStatesCheck("drawstates", "check", "FILE",
-                               "prints the game's verdict on a draw-state list (\"DrawStates.bin\" of the cache folder)",
+                               "prints the game's verdict on a draw-state list (\"" ENG_DRAW_STATES_FILE
+                               "\" of the cache folder)",
                                drawstates_CheckCommand);
 tool_command s_DrawStatesDump("drawstates", "dump", "[--json] FILE",
                               "lists each record of a draw-state list the game's reader accepts (JSON with --json)",

@@ -8,11 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "Apps/Tolvane/Settings/Settings.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "q_debug.h"
 #include "q_memory.h"
+#include "q_plus.h"
+#include "q_safefile.h"
 #include "tool_command.h"
 #include "tool_log.h"
 
@@ -168,25 +172,13 @@ std::string tool_Lower(std::string Text)
     return Text;
 }
 
-// Whether a lower-case name matches a pattern of the game's file names in any
-// letter case ('*' any run of characters).
-bool tool_NameMatches(const char* pPattern, const char* pName)
-{
-    if (*pPattern == '*')
-        return tool_NameMatches(pPattern + 1, pName) || (*pName && tool_NameMatches(pPattern, pName + 1));
-    if (!*pPattern)
-        return !*pName;
-    return std::tolower(static_cast<unsigned char>(*pPattern)) == static_cast<unsigned char>(*pName) &&
-           tool_NameMatches(pPattern + 1, pName + 1);
-}
-
-// The group whose check reads a file of that lower-case name that the game
-// writes in the user's folders (settings, control map); null for none.
+// The group whose check reads a file of that name (any letter case) that the
+// game writes in the user's folders (settings, control map); null for none.
 const char* tool_GameFileGroup(const std::string& Name)
 {
     for (tool_game_file* p = tool_GameFileList(); p; p = p->pNext)
         for (const char* const* pp = p->ppNames; *pp; pp++)
-            if (tool_NameMatches(*pp, Name.c_str()))
+            if (q_stricmp(*pp, Name.c_str()) == 0)
                 return p->pGroup;
     return nullptr;
 }
@@ -219,25 +211,19 @@ std::string tool_NeverRead(const std::string& Path, const std::string& Name)
 {
     if (Name == tool_Lower(ENG_INSTANCE_LOCK_NAME))
         return "the game's instance lock, which it only locks: the game reads none of it";
-    // A temporary of a whole-file write (".<name>.tmp"): the game renames it
+    // A temporary of a whole-file write (q_SafeTempName): the game renames it
     // over the file it replaces, or removes one that a stopped run left.
-    const size_t Tmp = Name.size() >= 4 ? Name.size() - 4 : std::string::npos;
-    if (Tmp != std::string::npos && Tmp > 1 && !Name.compare(Tmp, 4, ".tmp"))
-    {
-        const std::string Inner = Name.substr(Name[0] == '.' ? 1 : 0, Tmp - (Name[0] == '.' ? 1 : 0));
-        const size_t Dot = Inner.find_last_of('.');
-        const std::string Ext = Dot == std::string::npos ? "" : Inner.substr(Dot);
-        if (tool_GameFileGroup(Inner) || Ext == ".dumkin" || Ext == ".qbmp" || Ext == SAVE_SIDE_EXTENSION)
-        {
-            const std::string Shown = Path.substr(Path.size() - Name.size() + (Name[0] == '.' ? 1 : 0), Inner.size());
-            return "a temporary the game writes while it replaces \"" + Shown +
-                   "\": the game reads none of it, and removes one that a stopped run left";
-        }
-    }
-    // The developer logs of the settings folder's "logs".
+    const std::string FileName = Path.substr(Path.size() - Name.size());
+    char Target[1100];
+    if (q_SafeTempTarget(FileName.c_str(), Target, sizeof(Target)) &&
+        (tool_GameFileGroup(Target) || savefile_IsTempName(FileName.c_str())))
+        return "a temporary the game writes while it replaces \"" + std::string(Target) +
+               "\": the game reads none of it, and removes one that a stopped run left";
+    // The developer logs of the settings folder's log folder.
     const std::filesystem::path Folder = std::filesystem::path(Path).parent_path().filename();
-    if (tool_Lower(Folder.string()) == "logs" &&
-        (Name == "collmesh.txt" || (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
+    if (q_stricmp(Folder.string().c_str(), SETTINGS_LOG_FOLDER) == 0 &&
+        (q_stricmp(FileName.c_str(), COLLMESH_STATS_FILE) == 0 ||
+         (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
         return "a log the game writes behind its developer switch: the game reads none of it";
     return std::string();
 }
@@ -282,7 +268,7 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
         {"qbmp", "bitmap"}, {"bmp", "bitmap"},     {"tga", "bitmap"},     {"rgeom", "geom"},
         {"npcgeom", "geom"}, {"audiopkg", "audiopkg"}, {"anim", "anim"},   {"charanim", "anim"},
         {"qsc", "qsc"},     {"fxo", "fx"},         {"tree", "tree"},      {"occdat", "occluders"},
-        {"dumkin", "save"}, {"export", "fields"},  {"exportres", "text"}, {"info", "text"},
+        {SAVE_FILE_EXTENSION + 1, "save"}, {"export", "fields"},  {"exportres", "text"}, {"info", "text"},
         {"bik", "movie"},   {"hss", "selsets"},
     };
     for (const auto& E : s_ByExtension)

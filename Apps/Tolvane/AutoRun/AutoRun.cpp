@@ -25,6 +25,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/AutoRun/Switches.h"
+#include "Apps/Tolvane/Settings/Settings.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/Render/Geometry/NpcRI.h"
 #include "Support/Characters/Level/Level.h"
@@ -652,7 +653,7 @@ static void autorun_FromStartFolder(char* pPath, size_t Size)
 bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
 {
     *pExitStatus = 2;
-    const char* pEnv = getenv("DUMKIN_DATA");
+    const char* pEnv = getenv(SETTINGS_DATA_ROOT_VARIABLE);
     if (pEnv)
         main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
 

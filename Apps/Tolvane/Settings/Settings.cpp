@@ -17,8 +17,10 @@
 
 #include "Quendle/Auxiliary/Parsing/ValueRange.h"
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/Characters/Wemble/ControlMap.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -29,6 +31,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -278,8 +283,8 @@ void settings_RemoveStaleTemps()
 {
     // Every file this program writes whole into the settings folder: ours,
     // the display and performance settings and the control map.
-    static const char* const s_Written[] = {"AudioSettings.bin", "CameraSettings.bin", "DisplaySettings.bin",
-                                            "PerformanceSettings2.bin", "WembleControlSetup3.bin"};
+    static const char* const s_Written[] = {SETTINGS_AUDIO_FILE, SETTINGS_CAMERA_FILE, ENG_DISPLAY_SETTINGS_FILE,
+                                            ENG_PERFORMANCE_SETTINGS_FILE, CONTROL_MAP_FILE_NAME};
     for (const char* pName : s_Written)
     {
         char Path[1100];
@@ -355,7 +360,7 @@ void ReadAudioSettings(audio_settings& Out)
 {
     u8 Buf[SETTINGS_AUDIO_BYTES + 1];
     char Path[1100];
-    const s32 Read = settings_ReadFile("AudioSettings.bin", SETTINGS_AUDIO_BYTES, Buf, Path);
+    const s32 Read = settings_ReadFile(SETTINGS_AUDIO_FILE, SETTINGS_AUDIO_BYTES, Buf, Path);
     if (Read >= 0)
         settings_DecodeAudio(Buf, Read, Out, Path);
 }
@@ -364,14 +369,14 @@ qbool WriteAudioSettings(const audio_settings& In)
 {
     u8 Buf[SETTINGS_AUDIO_BYTES];
     settings_EncodeAudio(In, Buf);
-    return settings_WriteFile("AudioSettings.bin", Buf, SETTINGS_AUDIO_BYTES);
+    return settings_WriteFile(SETTINGS_AUDIO_FILE, Buf, SETTINGS_AUDIO_BYTES);
 }
 
 void ReadCameraSettings(camera_settings& Out)
 {
     u8 Buf[SETTINGS_CAMERA_BYTES + 1];
     char Path[1100];
-    const s32 Read = settings_ReadFile("CameraSettings.bin", SETTINGS_CAMERA_BYTES, Buf, Path);
+    const s32 Read = settings_ReadFile(SETTINGS_CAMERA_FILE, SETTINGS_CAMERA_BYTES, Buf, Path);
     if (Read >= 0)
         settings_DecodeCamera(Buf, Read, Out, Path);
 }
@@ -380,5 +385,56 @@ qbool WriteCameraSettings(const camera_settings& In)
 {
     u8 Buf[SETTINGS_CAMERA_BYTES];
     settings_EncodeCamera(In, Buf);
-    return settings_WriteFile("CameraSettings.bin", Buf, SETTINGS_CAMERA_BYTES);
+    return settings_WriteFile(SETTINGS_CAMERA_FILE, Buf, SETTINGS_CAMERA_BYTES);
+}
+
+// ---- the data root ------------------------------------------------------------------
+
+namespace
+{
+bool settings_CopyPath(const std::string& Path, char* pBuf, s32 BufSize)
+{
+    if (!pBuf || BufSize <= 0 || Path.size() >= static_cast<size_t>(BufSize))
+        return false;
+    std::memcpy(pBuf, Path.c_str(), Path.size() + 1);
+    return true;
+}
+} // namespace
+
+bool settings_HoldsCommonFolder(const char* pFolder)
+{
+    std::error_code Ec;
+    std::filesystem::directory_iterator It(pFolder ? pFolder : "", Ec), End;
+    for (; !Ec && It != End; It.increment(Ec))
+    {
+        std::error_code TypeError;
+        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
+            return true;
+    }
+    return false;
+}
+
+bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+{
+    if (!pNamed)
+        return false;
+    std::error_code Ec;
+    std::filesystem::path Root = std::filesystem::canonical(pNamed, Ec);
+    if (Ec)
+    {
+        Root = std::filesystem::absolute(pNamed, Ec);
+        Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
+    }
+    return settings_CopyPath(Root.string(), pBuf, BufSize);
+}
+
+bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+{
+    std::error_code Ec;
+    std::filesystem::path Current = std::filesystem::current_path(Ec);
+    if (Ec)
+        Current = ".";
+    if (settings_HoldsCommonFolder(Current.string().c_str()))
+        return settings_CopyPath(Current.string(), pBuf, BufSize);
+    return pConfigured && pConfigured[0] && settings_ResolveDataRoot(pConfigured, pBuf, BufSize);
 }

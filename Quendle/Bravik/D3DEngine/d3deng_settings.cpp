@@ -173,18 +173,19 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
-    engset_CheckSize("eng_LoadDisplaySettings", "DisplaySettings.bin", Size, ENG_DISPLAY_SETTINGS_BYTES);
+    engset_CheckSize("eng_LoadDisplaySettings", ENG_DISPLAY_SETTINGS_FILE, Size, ENG_DISPLAY_SETTINGS_BYTES);
     if (Size > ENG_DISPLAY_SETTINGS_BYTES)
         Size = ENG_DISPLAY_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
-    R.SetName("DisplaySettings.bin");
+    R.SetName(ENG_DISPLAY_SETTINGS_FILE);
     if (R.Has(4))
     {
         f32 g = R.ReadF32("gamma", 1.0f);
         if (g >= ENG_GAMMA_MIN && g <= ENG_GAMMA_MAX)
             E.Gamma = g;
         else
-            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
+            q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE ": gamma %g outside 0.5..3, using 1\n",
+                       (double)g);
     }
     if (R.Has(4))
         R.ReadS32(); // the depth is always 32 below
@@ -192,7 +193,8 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     {
         const s32 Windowed = R.ReadS32();
         if (Windowed != 0 && Windowed != 1)
-            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: windowed flag %d is no flag (0 or 1), taken as 1\n",
+            q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE
+                       ": windowed flag %d is no flag (0 or 1), taken as 1\n",
                        Windowed);
         E.Params.Windowed = Windowed != 0 ? 1 : 0;
     }
@@ -213,8 +215,9 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
             }
             else
             {
-                q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: size %d x %d refused, using 640 x 480\n", W,
-                           H);
+                q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE
+                           ": size %d x %d refused, using 640 x 480\n",
+                           W, H);
                 E.Params.BackBufferWidth = ENG_MIN_WIDTH;
                 E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
             }
@@ -238,7 +241,7 @@ void eng_LoadDisplaySettings()
     const bool bSizeGiven = AskedW > 0 && E.Params.BackBufferWidth != 0; // by "/size"
 
     u8 Bytes[ENG_DISPLAY_SETTINGS_BYTES + 1];
-    s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+    s32 n = eng_ReadSettingsFile(ENG_DISPLAY_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
     s32 MaxW = 0, MaxH = 0;
     if (n > 0 || bSizeGiven)
         engset_LargestMode(&MaxW, &MaxH);
@@ -290,7 +293,7 @@ void eng_SaveDisplaySettings()
     engset_PutU32(Bytes + 8, (u32)E.Params.Windowed);
     engset_PutU32(Bytes + 12, E.Params.BackBufferWidth);
     engset_PutU32(Bytes + 16, E.Params.BackBufferHeight);
-    eng_WriteSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+    eng_WriteSettingsFile(ENG_DISPLAY_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
 }
 
 // ---- performance flags -------------------------------------------------------------------
@@ -684,7 +687,7 @@ void eng_LoadPerformanceSettings()
 {
     eng_StartPerformanceSettings();
     u8 Bytes[ENG_PERFORMANCE_SETTINGS_BYTES + 1];
-    s32 n = eng_ReadSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+    s32 n = eng_ReadSettingsFile(ENG_PERFORMANCE_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
     if (n > 0)
         eng_ApplyPerformanceSettings(Bytes, n);
 }
@@ -694,11 +697,12 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
-    engset_CheckSize("eng_LoadPerformanceSettings", "PerformanceSettings2.bin", Size, ENG_PERFORMANCE_SETTINGS_BYTES);
+    engset_CheckSize("eng_LoadPerformanceSettings", ENG_PERFORMANCE_SETTINGS_FILE, Size,
+                     ENG_PERFORMANCE_SETTINGS_BYTES);
     if (Size > ENG_PERFORMANCE_SETTINGS_BYTES)
         Size = ENG_PERFORMANCE_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
-    R.SetName("PerformanceSettings2.bin");
+    R.SetName(ENG_PERFORMANCE_SETTINGS_FILE);
     // A value that is no number would poison every later blend: none instead.
     // A user value is bounded where it is read, as the screens bound it:
     // between the ends of its setting's values; a setting without values
@@ -713,8 +717,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (S.Count <= 0)
         {
             S.User = -1.0f;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g refused, the setting has no "
-                       "values to bound it; none kept\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": %s %g refused, the setting has no values to bound it; none kept\n",
                        s_EngSettingNames[i], (double)Value);
             continue;
         }
@@ -723,7 +727,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Value < Lo || Value > Hi)
         {
             S.User = Value < Lo ? Lo : Hi;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %s is outside %s..%s, held to %s\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": %s %s is outside %s..%s, held to %s\n",
                        s_EngSettingNames[i], parse_Float(Value).Text, parse_Float(Lo).Text, parse_Float(Hi).Text,
                        parse_Float(S.User).Text);
         }
@@ -734,7 +739,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Preset >= ENG_DETAIL_BEST && Preset <= ENG_DETAIL_CUSTOM)
             E.DetailLevel = Preset;
         else
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: preset %d outside 0..3, kept %d\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": preset %d outside 0..3, kept %d\n",
                        Preset, E.DetailLevel);
     }
 }
@@ -746,7 +752,7 @@ void eng_SavePerformanceSettings()
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT; i++)
         engset_PutF32(Bytes + 4 * i, E.Scalability[i].User);
     engset_PutU32(Bytes + 40, (u32)E.DetailLevel);
-    eng_WriteSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+    eng_WriteSettingsFile(ENG_PERFORMANCE_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
 }
 
 // ---- the draw-state list -------------------------------------------------------------
@@ -759,7 +765,6 @@ void eng_SavePerformanceSettings()
 // another build or driver costs one start's screen time at most. A list the
 // reader refuses is left to be written over.
 
-static const char s_EngDrawStatesName[] = "DrawStates.bin";
 static size_t s_EngDrawStatesKept = 0; // bytes of the list as this run last wrote it
 
 namespace
@@ -779,7 +784,7 @@ void engset_ReadKnownStates()
     engset_known_states& K = s_EngKnown;
     K.bRead = true;
     char Path[1024];
-    if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
+    if (!g_EngState.pd3dDevice || !eng_GetCachePath(ENG_DRAW_STATES_FILE, Path, (s32)sizeof(Path)))
         return;
     // One byte more than the longest list: a longer file is refused by its size.
     std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + (size_t)GLDEV_DRAW_STATES_MAX * sizeof(gldev_draw_state) +
@@ -828,7 +833,7 @@ bool eng_KeepDrawStates()
     if (Bytes.empty() || Bytes.size() == s_EngDrawStatesKept)
         return true;
     char Path[1024];
-    if (!eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path) - 8) ||
+    if (!eng_GetCachePath(ENG_DRAW_STATES_FILE, Path, (s32)sizeof(Path) - 8) ||
         !q_SafeWriteFile(Path, Bytes.data(), (s32)Bytes.size()))
         return false;
     s_EngDrawStatesKept = Bytes.size();

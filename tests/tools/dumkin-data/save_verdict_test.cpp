@@ -427,6 +427,15 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
                   r.pLevel != nullptr)
             << Check.Out;
     }
+    // The data folder named through a link and "..": taken as the game takes
+    // its "/data" switch's, by its real path (the link's target's parent),
+    // not by its name with "link/.." dropped.
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, "1797174991 Hamlet\n", 18));
+    std::filesystem::create_directory_symlink(s_SaveVerdictRoot + "/Levels", Home.Path() + "/link");
+    const verdict_test::run Linked = verdict_test::Tool({"save", "check", "--data", Home.Path() + "/link/..", Path});
+    EXPECT_EQ(Linked.Status, 0) << Linked.Out << Linked.Err;
+    EXPECT_NE(Linked.Out.find("the game's reader accepts it (2 layers (its level's))"), std::string::npos)
+        << Linked.Out;
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
     FrontEnd_Mgr::SetLoadingSave(FALSE);
     FrontEnd_Mgr::SetSaveLevel("");
