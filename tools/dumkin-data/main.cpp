@@ -143,7 +143,7 @@ static void PrintGroups(FILE* f)
 {
     std::fprintf(f,
                  "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
-                 "       dumkin-data check FILE   (the group found from the file's name or first bytes)\n"
+                 "       dumkin-data check [--data DIR] FILE   (the group found from the file's name or first bytes)\n"
                  "  -v  also print the engine's own log lines\n%s\n"
                  "groups and their commands (`dumkin-data GROUP` explains a group's, `dumkin-data help` all):\n",
                  s_ToolExitStatus);
@@ -319,15 +319,18 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
     }
     return F;
 }
-// "dumkin-data check FILE": the group's check, found from the file.
+// "dumkin-data check [--data DIR] FILE": the group's check, found from the file.
 const char TOOL_CHECK_USAGE[] =
-    "usage: dumkin-data check FILE\n"
+    "usage: dumkin-data check [--data DIR] FILE\n"
     "  prints the game's verdict on FILE, as \"dumkin-data GROUP check FILE\" does, with the group found from\n"
     "  the file: a file the game writes in the user's folders by its name in any letter case (the settings\n"
     "  files, the control map, the draw-state list, a save, its thumbnail and its level record, which is\n"
     "  checked with its save), else by its extension, else by its first bytes; a file the game writes and\n"
     "  never reads (its lock, a temporary, a developer log) is named as such (exit 0). A file neither tells\n"
-    "  is bad usage (exit 2).\n";
+    "  is bad usage (exit 2).\n"
+    "  --data DIR: the game's data folder, for the checks that judge a file against it (a save, as \"save\n"
+    "  check --data DIR\"); without it they take the game's (the current folder when it holds \"common\",\n"
+    "  else DUMKIN_DATA).\n";
 
 int tool_CheckAny(int argc, char** argv, bool bVerbose)
 {
@@ -336,12 +339,24 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
         std::printf("%s%s", TOOL_CHECK_USAGE, s_ToolExitStatus);
         return 0;
     }
-    if (argc != 3)
+    const char* pFile = nullptr;
+    const char* pData = nullptr;
+    bool bUsage = false;
+    for (int i = 2; i < argc && !bUsage; i++)
+    {
+        if (!std::strcmp(argv[i], "--data") && i + 1 < argc && !pData && argv[i + 1][0])
+            pData = argv[++i];
+        else if (!pFile && argv[i][0] != '-')
+            pFile = argv[i];
+        else
+            bUsage = true;
+    }
+    if (bUsage || !pFile)
     {
         std::fprintf(stderr, "%s", TOOL_CHECK_USAGE);
         return 2;
     }
-    const std::string Path = argv[2];
+    const std::string Path = pFile;
     // Through the engine's file layer: a named pipe or a device is refused
     // before anything waits on it.
     std::string Why;
@@ -388,14 +403,17 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     }
     if (!F.Why.empty())
         std::fprintf(stderr, "dumkin-data check: '%s' is %s\n", Path.c_str(), F.Why.c_str());
-    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check)\n",
-                 (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup);
-    std::string Argument = F.Argument;
-    char* Args[] = {&Argument[0], nullptr};
+    // The data folder goes to the checks that take one (their usage names it).
+    const bool bData = pData && std::strstr(pCheck->pUsage, "--data");
+    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check%s%s)%s\n",
+                 (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup, bData ? " --data " : "",
+                 bData ? pData : "", pData && !bData ? "; that check judges nothing against a data folder" : "");
+    std::string Argument = F.Argument, Data = pData ? pData : "", DataFlag = "--data";
+    char* Args[] = {&DataFlag[0], &Data[0], &Argument[0], nullptr};
     q_Init();
     if (!bVerbose)
         q_SetDebugSink(tool_QuietSink);
-    const int Result = pCheck->pFunc(1, Args);
+    const int Result = bData ? pCheck->pFunc(3, Args) : pCheck->pFunc(1, Args + 2);
     q_Kill();
     return Result;
 }

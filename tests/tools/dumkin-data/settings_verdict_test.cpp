@@ -335,4 +335,12 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
     const std::string Performance = In(Settings, ENG_PERFORMANCE_SETTINGS_FILE);
     const verdict_test::run Given = verdict_test::Tool({"settings", "check", Performance, Database});
     EXPECT_EQ(Given.Status, 0) << Given.Out << Given.Err;
+    // A data folder given to a check that judges nothing against one is not
+    // used, and said so.
+    const verdict_test::run WithData = verdict_test::Tool({"check", "--data", Home.Path(), Audio});
+    EXPECT_EQ(WithData.Status, 0) << WithData.Out << WithData.Err;
+    EXPECT_NE(WithData.Err.find("is checked as settings (dumkin-data settings check); that check judges nothing "
+                                "against a data folder"),
+              std::string::npos)
+        << WithData.Err;
 }
