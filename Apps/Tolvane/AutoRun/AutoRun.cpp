@@ -1301,7 +1301,7 @@ void autorun_OnKnownDrawStates(const eng_known_states& States, f32 Ms)
     if (!autorun_IsActive())
         return;
     if (!States.bList)
-        printf("dumkin: draw states drawn at the start: no list\n");
+        printf("dumkin: draw states drawn at the start: no list%s%s\n", States.Why[0] ? ": " : "", States.Why);
     else
         printf("dumkin: draw states drawn at the start: %d drawn, %d passed over, %d left in %.1f ms\n", States.Drawn,
                States.PassedOver, States.Left, double(Ms));

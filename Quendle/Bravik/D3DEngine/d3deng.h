@@ -282,6 +282,9 @@ struct eng_known_states
     s32 Drawn = 0;
     s32 PassedOver = 0;
     s32 Left = 0;
+    // Without a list: why the file there was not taken, naming it ("" when
+    // there is none).
+    char Why[1200] = "";
 };
 eng_known_states eng_EndKnownStates();
 // Writes the device's list to keep (gldev_GetDrawStates) when it has one

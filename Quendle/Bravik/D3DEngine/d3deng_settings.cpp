@@ -29,6 +29,7 @@
 #include "q_safefile.h"
 #include "q_userfolder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -773,11 +774,33 @@ struct engset_known_states
 {
     bool bRead = false;
     bool bList = false;
+    char Why[sizeof(eng_known_states::Why)] = ""; // why a file there was not taken
     std::vector<gldev_draw_state> Records; // what the reader took, drawn from Next on
     size_t Next = 0;
     gldev_states_tally Tally;
 };
 engset_known_states s_EngKnown;
+
+// Why the list file at pPath could not be read, in the data tool's words
+// ("\"PATH\" is a folder, not a file", "\"PATH\" cannot be read: Permission
+// denied"); "" when there is no file of that name: no list.
+void engset_WhyUnread(const char* pPath, char* pWhy, s32 WhySize)
+{
+    pWhy[0] = 0;
+    const char* pKind = nullptr;
+    errno = 0;
+    std::FILE* f = q_OpenRegularFile(pPath, "rb", &pKind);
+    const int Error = errno;
+    if (f)
+    {
+        std::fclose(f);
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" cannot be read", pPath);
+    }
+    else if (pKind)
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" is %s, not a file", pPath, pKind);
+    else if (Error != ENOENT && Error != ENOTDIR)
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" cannot be read: %s", pPath, std::strerror(Error));
+}
 
 void engset_ReadKnownStates()
 {
@@ -786,17 +809,33 @@ void engset_ReadKnownStates()
     char Path[1024];
     if (!g_EngState.pd3dDevice || !eng_GetCachePath(ENG_DRAW_STATES_FILE, Path, (s32)sizeof(Path)))
         return;
+    K.bList = eng_ReadDrawStatesFile(Path, K.Records, K.Why, (s32)sizeof(K.Why));
+}
+} // namespace
+
+bool eng_ReadDrawStatesFile(const char* pPath, std::vector<gldev_draw_state>& Out, char* pWhy, s32 WhySize)
+{
+    Out.clear();
+    pWhy[0] = 0;
     // One byte more than the longest list: a longer file is refused by its size.
     std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + (size_t)GLDEV_DRAW_STATES_MAX * sizeof(gldev_draw_state) +
                           sizeof(u64) + 1);
-    const s32 Read = engset_ReadFile(Path, Bytes.data(), (s32)Bytes.size());
+    const s32 Read = engset_ReadFile(pPath, Bytes.data(), (s32)Bytes.size());
     if (Read < 0)
-        return;
-    K.bList = gldev_ReadDrawStates(Bytes.data(), (size_t)Read, Path, K.Records);
-    if (!K.bList)
-        q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", Path);
+    {
+        // No file is no list; one that is there and cannot be read says why.
+        engset_WhyUnread(pPath, pWhy, WhySize);
+        if (pWhy[0])
+            q_DebugMsg("eng_DrawKnownStates: %s\n", pWhy);
+        return false;
+    }
+    if (gldev_ReadDrawStates(Bytes.data(), (size_t)Read, pPath, Out))
+        return true;
+    q_sprintf(pWhy, (size_t)WhySize, "\"%s\" is refused by its reader (the log says why) and left to be written over",
+              pPath);
+    q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", pPath);
+    return false;
 }
-} // namespace
 
 bool eng_DrawKnownStates(f32 BudgetMs)
 {
@@ -814,6 +853,7 @@ eng_known_states eng_EndKnownStates()
     engset_known_states& K = s_EngKnown;
     eng_known_states Out;
     Out.bList = K.bList;
+    std::memcpy(Out.Why, K.Why, sizeof(Out.Why));
     Out.Drawn = K.Tally.Drawn;
     Out.PassedOver = (s32)(K.Records.size() - K.Next);
     Out.Left = K.Tally.Left;
