@@ -43,10 +43,18 @@ const char* drawstates_TypeName(u32 Type)
 // "N=V" for each state that is not 0, or "none".
 std::string drawstates_States(const u32* pStates, u32 Count)
 {
+    // Appended a piece at a time: GCC 12 warns (-Wrestrict) on the inlined
+    // copy of a chain of operator+ that starts from a literal.
     std::string Text;
     for (u32 i = 0; i < Count; i++)
         if (pStates[i])
-            Text += (Text.empty() ? "" : " ") + std::to_string(i) + "=" + std::to_string(pStates[i]);
+        {
+            if (!Text.empty())
+                Text += ' ';
+            Text += std::to_string(i);
+            Text += '=';
+            Text += std::to_string(pStates[i]);
+        }
     return Text.empty() ? "none" : Text;
 }
 
