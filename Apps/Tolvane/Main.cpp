@@ -119,35 +119,14 @@ static bool main_HoldsEntry(const std::filesystem::path& Folder, const char* pNa
     return false;
 }
 
-// True when Folder holds a sub-folder "common" in any letter case.
-static bool main_HoldsCommonFolder(const std::filesystem::path& Folder)
-{
-    return main_HoldsEntry(Folder, "common", true);
-}
-
 // The folder the game starts in is the data root when it holds "common";
 // otherwise the configured root (command line, then DUMKIN_DATA), and the
-// development root when nothing is configured.
+// development root when nothing is configured (settings_ChooseDataRoot).
 static std::filesystem::path main_ChooseDataRoot()
 {
-    std::error_code Ec;
-    std::filesystem::path Current = std::filesystem::current_path(Ec);
-    if (Ec)
-        Current = ".";
-    if (main_HoldsCommonFolder(Current))
-        return Current;
-    if (autorun_GetDataRoot()[0])
-    {
-        // Its real path: a root reached through ".." ("/data ../folder") or a
-        // link would make every file name below it climb out of the root, and
-        // the file layer refuses those. A folder that does not exist keeps
-        // its absolute name for the message that says so.
-        std::filesystem::path Root = std::filesystem::canonical(autorun_GetDataRoot(), Ec);
-        if (!Ec)
-            return Root;
-        Root = std::filesystem::absolute(autorun_GetDataRoot(), Ec);
-        return Ec ? std::filesystem::path(autorun_GetDataRoot()) : Root.lexically_normal();
-    }
+    char Root[4096];
+    if (settings_ChooseDataRoot(autorun_GetDataRoot(), Root, static_cast<s32>(sizeof(Root))))
+        return Root;
     return MAIN_DEVELOPMENT_ROOT;
 }
 
@@ -285,7 +264,7 @@ static void main_SetDeveloperLogs()
     if (!g_Main.bDeveloper)
         return;
     char Path[Q_USER_PATH_SIZE];
-    if (!eng_GetSettingsPath("logs", Path, sizeof(Path)))
+    if (!eng_GetSettingsPath(SETTINGS_LOG_FOLDER, Path, sizeof(Path)))
         return;
     if (::mkdir(Path, 0700) != 0 && errno != EEXIST)
     {
@@ -308,7 +287,7 @@ static void main_CheckDataRoot()
         pWhy = "the folder does not exist";
     else if (!std::filesystem::is_directory(Root, Ec))
         pWhy = "not a folder";
-    else if (!main_HoldsCommonFolder(Root))
+    else if (!settings_HoldsCommonFolder(Root.string().c_str()))
         pWhy = "it holds no \"common\" folder";
     if (!pWhy)
         return;

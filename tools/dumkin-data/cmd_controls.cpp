@@ -11,8 +11,8 @@
 
 namespace
 {
-// The game's control-map file ("WembleControlSetup3.bin") and earlier versions' names.
-const char* const s_ControlsNames[] = {"WembleControlSetup*.bin", nullptr};
+// The game's control-map file ("WembleControlSetup3.bin").
+const char* const s_ControlsNames[] = {CONTROL_MAP_FILE_NAME, nullptr};
 tool_game_file s_ControlsFiles("controls", s_ControlsNames);
 
 tool_verdict controls_Verdict(const char* pPath, const std::vector<uint8_t>& Bytes)

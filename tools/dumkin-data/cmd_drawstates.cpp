@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "tool_args.h"
 #include "tool_command.h"
@@ -42,10 +43,18 @@ const char* drawstates_TypeName(u32 Type)
 // "N=V" for each state that is not 0, or "none".
 std::string drawstates_States(const u32* pStates, u32 Count)
 {
+    // Appended a piece at a time: GCC 12 warns (-Wrestrict) on the inlined
+    // copy of a chain of operator+ that starts from a literal.
     std::string Text;
     for (u32 i = 0; i < Count; i++)
         if (pStates[i])
-            Text += (Text.empty() ? "" : " ") + std::to_string(i) + "=" + std::to_string(pStates[i]);
+        {
+            if (!Text.empty())
+                Text += ' ';
+            Text += std::to_string(i);
+            Text += '=';
+            Text += std::to_string(pStates[i]);
+        }
     return Text.empty() ? "none" : Text;
 }
 
@@ -121,11 +130,12 @@ int drawstates_CheckCommand(int argc, char** argv)
 }
 
 // The list the game writes in its cache folder: "check FILE" sends it here.
-const char* const s_DrawStatesNames[] = {"DrawStates.bin", nullptr};
+const char* const s_DrawStatesNames[] = {ENG_DRAW_STATES_FILE, nullptr};
 tool_game_file s_DrawStatesFiles("drawstates", s_DrawStatesNames);
 
 tool_command s_DrawStatesCheck("drawstates", "check", "FILE",
-                               "prints the game's verdict on a draw-state list (\"DrawStates.bin\" of the cache folder)",
+                               "prints the game's verdict on a draw-state list (\"" ENG_DRAW_STATES_FILE
+                               "\" of the cache folder)",
                                drawstates_CheckCommand);
 tool_command s_DrawStatesDump("drawstates", "dump", "[--json] FILE",
                               "lists each record of a draw-state list the game's reader accepts (JSON with --json)",

@@ -36,8 +36,8 @@ enum settingscmd_kind
 };
 
 // The files' names, in the order of the kinds (the game's settings folder).
-const char* const s_SettingsNames[] = {"AudioSettings.bin", "CameraSettings.bin", "DisplaySettings.bin",
-                                       "PerformanceSettings2.bin", nullptr};
+const char* const s_SettingsNames[] = {SETTINGS_AUDIO_FILE, SETTINGS_CAMERA_FILE, ENG_DISPLAY_SETTINGS_FILE,
+                                       ENG_PERFORMANCE_SETTINGS_FILE, nullptr};
 tool_game_file s_SettingsFiles("settings", s_SettingsNames);
 
 settingscmd_kind settingscmd_Kind(const char* pPath)
@@ -109,10 +109,11 @@ bool settingscmd_Args(int argc, char** argv, const char*& pFile, std::string& Da
     Kind = settingscmd_Kind(pFile);
     if (Kind == SETTINGSCMD_NONE)
     {
-        std::fprintf(stderr,
-                     "dumkin-data settings: %s: the game reads no settings file of that name (AudioSettings.bin, "
-                     "CameraSettings.bin, DisplaySettings.bin, PerformanceSettings2.bin)\n",
-                     pFile);
+        std::string Names;
+        for (s32 i = 0; s_SettingsNames[i]; i++)
+            Names += (i ? ", " : "") + std::string(s_SettingsNames[i]);
+        std::fprintf(stderr, "dumkin-data settings: %s: the game reads no settings file of that name (%s)\n", pFile,
+                     Names.c_str());
         return false;
     }
     return true;

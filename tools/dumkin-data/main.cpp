@@ -8,11 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "Apps/Tolvane/Settings/Settings.h"
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "q_debug.h"
 #include "q_memory.h"
+#include "q_plus.h"
+#include "q_safefile.h"
 #include "tool_command.h"
 #include "tool_log.h"
 
@@ -139,7 +143,7 @@ static void PrintGroups(FILE* f)
 {
     std::fprintf(f,
                  "usage: dumkin-data [-v] GROUP COMMAND [ARGS]\n"
-                 "       dumkin-data check FILE   (the group found from the file's name or first bytes)\n"
+                 "       dumkin-data check [--data DIR] FILE   (the group found from the file's name or first bytes)\n"
                  "  -v  also print the engine's own log lines\n%s\n"
                  "groups and their commands (`dumkin-data GROUP` explains a group's, `dumkin-data help` all):\n",
                  s_ToolExitStatus);
@@ -168,25 +172,13 @@ std::string tool_Lower(std::string Text)
     return Text;
 }
 
-// Whether a lower-case name matches a pattern of the game's file names in any
-// letter case ('*' any run of characters).
-bool tool_NameMatches(const char* pPattern, const char* pName)
-{
-    if (*pPattern == '*')
-        return tool_NameMatches(pPattern + 1, pName) || (*pName && tool_NameMatches(pPattern, pName + 1));
-    if (!*pPattern)
-        return !*pName;
-    return std::tolower(static_cast<unsigned char>(*pPattern)) == static_cast<unsigned char>(*pName) &&
-           tool_NameMatches(pPattern + 1, pName + 1);
-}
-
-// The group whose check reads a file of that lower-case name that the game
-// writes in the user's folders (settings, control map); null for none.
+// The group whose check reads a file of that name (any letter case) that the
+// game writes in the user's folders (settings, control map); null for none.
 const char* tool_GameFileGroup(const std::string& Name)
 {
     for (tool_game_file* p = tool_GameFileList(); p; p = p->pNext)
         for (const char* const* pp = p->ppNames; *pp; pp++)
-            if (tool_NameMatches(*pp, Name.c_str()))
+            if (q_stricmp(*pp, Name.c_str()) == 0)
                 return p->pGroup;
     return nullptr;
 }
@@ -219,25 +211,19 @@ std::string tool_NeverRead(const std::string& Path, const std::string& Name)
 {
     if (Name == tool_Lower(ENG_INSTANCE_LOCK_NAME))
         return "the game's instance lock, which it only locks: the game reads none of it";
-    // A temporary of a whole-file write (".<name>.tmp"): the game renames it
+    // A temporary of a whole-file write (q_SafeTempName): the game renames it
     // over the file it replaces, or removes one that a stopped run left.
-    const size_t Tmp = Name.size() >= 4 ? Name.size() - 4 : std::string::npos;
-    if (Tmp != std::string::npos && Tmp > 1 && !Name.compare(Tmp, 4, ".tmp"))
-    {
-        const std::string Inner = Name.substr(Name[0] == '.' ? 1 : 0, Tmp - (Name[0] == '.' ? 1 : 0));
-        const size_t Dot = Inner.find_last_of('.');
-        const std::string Ext = Dot == std::string::npos ? "" : Inner.substr(Dot);
-        if (tool_GameFileGroup(Inner) || Ext == ".dumkin" || Ext == ".qbmp" || Ext == SAVE_SIDE_EXTENSION)
-        {
-            const std::string Shown = Path.substr(Path.size() - Name.size() + (Name[0] == '.' ? 1 : 0), Inner.size());
-            return "a temporary the game writes while it replaces \"" + Shown +
-                   "\": the game reads none of it, and removes one that a stopped run left";
-        }
-    }
-    // The developer logs of the settings folder's "logs".
+    const std::string FileName = Path.substr(Path.size() - Name.size());
+    char Target[1100];
+    if (q_SafeTempTarget(FileName.c_str(), Target, sizeof(Target)) &&
+        (tool_GameFileGroup(Target) || savefile_IsTempName(FileName.c_str())))
+        return "a temporary the game writes while it replaces \"" + std::string(Target) +
+               "\": the game reads none of it, and removes one that a stopped run left";
+    // The developer logs of the settings folder's log folder.
     const std::filesystem::path Folder = std::filesystem::path(Path).parent_path().filename();
-    if (tool_Lower(Folder.string()) == "logs" &&
-        (Name == "collmesh.txt" || (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
+    if (q_stricmp(Folder.string().c_str(), SETTINGS_LOG_FOLDER) == 0 &&
+        (q_stricmp(FileName.c_str(), COLLMESH_STATS_FILE) == 0 ||
+         (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
         return "a log the game writes behind its developer switch: the game reads none of it";
     return std::string();
 }
@@ -282,7 +268,7 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
         {"qbmp", "bitmap"}, {"bmp", "bitmap"},     {"tga", "bitmap"},     {"rgeom", "geom"},
         {"npcgeom", "geom"}, {"audiopkg", "audiopkg"}, {"anim", "anim"},   {"charanim", "anim"},
         {"qsc", "qsc"},     {"fxo", "fx"},         {"tree", "tree"},      {"occdat", "occluders"},
-        {"dumkin", "save"}, {"export", "fields"},  {"exportres", "text"}, {"info", "text"},
+        {SAVE_FILE_EXTENSION + 1, "save"}, {"export", "fields"},  {"exportres", "text"}, {"info", "text"},
         {"bik", "movie"},   {"hss", "selsets"},
     };
     for (const auto& E : s_ByExtension)
@@ -333,15 +319,18 @@ tool_found tool_FindGroup(const std::string& Path, const std::string& Head)
     }
     return F;
 }
-// "dumkin-data check FILE": the group's check, found from the file.
+// "dumkin-data check [--data DIR] FILE": the group's check, found from the file.
 const char TOOL_CHECK_USAGE[] =
-    "usage: dumkin-data check FILE\n"
+    "usage: dumkin-data check [--data DIR] FILE\n"
     "  prints the game's verdict on FILE, as \"dumkin-data GROUP check FILE\" does, with the group found from\n"
     "  the file: a file the game writes in the user's folders by its name in any letter case (the settings\n"
     "  files, the control map, the draw-state list, a save, its thumbnail and its level record, which is\n"
     "  checked with its save), else by its extension, else by its first bytes; a file the game writes and\n"
     "  never reads (its lock, a temporary, a developer log) is named as such (exit 0). A file neither tells\n"
-    "  is bad usage (exit 2).\n";
+    "  is bad usage (exit 2).\n"
+    "  --data DIR: the game's data folder, for the checks that judge a file against it (a save, as \"save\n"
+    "  check --data DIR\"); without it they take the game's (the current folder when it holds \"common\",\n"
+    "  else DUMKIN_DATA).\n";
 
 int tool_CheckAny(int argc, char** argv, bool bVerbose)
 {
@@ -350,12 +339,24 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
         std::printf("%s%s", TOOL_CHECK_USAGE, s_ToolExitStatus);
         return 0;
     }
-    if (argc != 3)
+    const char* pFile = nullptr;
+    const char* pData = nullptr;
+    bool bUsage = false;
+    for (int i = 2; i < argc && !bUsage; i++)
+    {
+        if (!std::strcmp(argv[i], "--data") && i + 1 < argc && !pData && argv[i + 1][0])
+            pData = argv[++i];
+        else if (!pFile && argv[i][0] != '-')
+            pFile = argv[i];
+        else
+            bUsage = true;
+    }
+    if (bUsage || !pFile)
     {
         std::fprintf(stderr, "%s", TOOL_CHECK_USAGE);
         return 2;
     }
-    const std::string Path = argv[2];
+    const std::string Path = pFile;
     // Through the engine's file layer: a named pipe or a device is refused
     // before anything waits on it.
     std::string Why;
@@ -402,14 +403,17 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     }
     if (!F.Why.empty())
         std::fprintf(stderr, "dumkin-data check: '%s' is %s\n", Path.c_str(), F.Why.c_str());
-    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check)\n",
-                 (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup);
-    std::string Argument = F.Argument;
-    char* Args[] = {&Argument[0], nullptr};
+    // The data folder goes to the checks that take one (their usage names it).
+    const bool bData = pData && std::strstr(pCheck->pUsage, "--data");
+    std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check%s%s)%s\n",
+                 (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup, bData ? " --data " : "",
+                 bData ? pData : "", pData && !bData ? "; that check judges nothing against a data folder" : "");
+    std::string Argument = F.Argument, Data = pData ? pData : "", DataFlag = "--data";
+    char* Args[] = {&DataFlag[0], &Data[0], &Argument[0], nullptr};
     q_Init();
     if (!bVerbose)
         q_SetDebugSink(tool_QuietSink);
-    const int Result = pCheck->pFunc(1, Args);
+    const int Result = bData ? pCheck->pFunc(3, Args) : pCheck->pFunc(1, Args + 2);
     q_Kill();
     return Result;
 }

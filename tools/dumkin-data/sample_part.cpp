@@ -1,5 +1,6 @@
 // The registry of sample-data parts (see sample_part.h).
 #include "sample_part.h"
+#include "q_fnv.h"
 #include "tool_strings.h"
 #include "tool_wav.h"
 
@@ -107,10 +108,7 @@ bool sample_SpeakLine(const std::string& Text, const std::filesystem::path& Scra
 std::vector<int16_t> sample_MurmurLine(const std::string& Text, float Pitch)
 {
     // Each line breathes its own way: the seed comes from its words.
-    uint32_t Seed = 2166136261u;
-    for (unsigned char c : Text)
-        Seed = (Seed ^ c) * 16777619u;
-    return soundkit_Babble(Text, Pitch, Seed);
+    return soundkit_Babble(Text, Pitch, q_Fnv1a32(Text.data(), Text.size()));
 }
 
 float sample_LinePitch(const std::string& Id)

@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include "q_plus.h"
+#include "Apps/Tolvane/Settings/Settings.h"
 #include "tool_command.h"
 #include "tool_log.h"
 
@@ -119,17 +117,11 @@ int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn
 
 std::string tool_GameDataRoot(const char* pGiven)
 {
-    namespace fs = std::filesystem;
-    std::error_code Ec;
-    if (pGiven)
-        return fs::absolute(pGiven, Ec).lexically_normal().string();
-    const fs::path Current = fs::current_path(Ec);
-    for (fs::directory_iterator It(Ec ? fs::path(".") : Current, Ec), End; !Ec && It != End; It.increment(Ec))
-    {
-        std::error_code TypeError;
-        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
-            return Current.string();
-    }
-    const char* pEnv = std::getenv("DUMKIN_DATA");
-    return pEnv && pEnv[0] ? fs::absolute(pEnv, Ec).lexically_normal().string() : std::string();
+    // The game's own rule, and a folder given taken as the game takes the
+    // one its "/data" switch names.
+    char Root[4096];
+    const bool bRoot = pGiven ? settings_ResolveDataRoot(pGiven, Root, static_cast<s32>(sizeof(Root)))
+                              : settings_ChooseDataRoot(std::getenv(SETTINGS_DATA_ROOT_VARIABLE), Root,
+                                                        static_cast<s32>(sizeof(Root)));
+    return bRoot ? std::string(Root) : std::string();
 }

@@ -48,7 +48,8 @@ bool tool_DumpVerdict(const char* pGroup, const char* pPath, const tool_verdict&
 // REASON"); exit status 0 or 1.
 int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn Verdict);
 
-// The game's data folder a check judges against: the one given, else the one
-// the game would play (the current folder when it holds "common", else
+// The game's data folder a check judges against: the one given (taken as the
+// game takes its "/data" switch's), else the one the game would play
+// (settings_ChooseDataRoot: the current folder when it holds "common", else
 // DUMKIN_DATA); "" when there is none.
 std::string tool_GameDataRoot(const char* pGiven);

@@ -32,9 +32,9 @@ tool_command*& tool_CommandList();
 int tool_Usage(const char* Group, const char* Name);
 
 // The files the game writes in the user's folders that a group's check reads,
-// by their names (any letter case; a '*' stands for any run of characters):
-// "dumkin-data check FILE" sends such a file to that group. Each group
-// registers its names from its own file with a static record.
+// by the game's own names for them (any letter case): "dumkin-data check
+// FILE" sends such a file to that group. Each group registers its names from
+// its own file with a static record.
 struct tool_game_file
 {
     const char* pGroup;

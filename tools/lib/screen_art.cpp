@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "q_bitmap.h"
+#include "q_fnv.h"
 #include "ui_art.h"
 
 namespace
@@ -260,9 +261,7 @@ u32 scrart_Colour(const std::string& File)
     if (scrart_Has(Lower, "red"))
         return 0xFFC83228u;
     // Any other: a mid-bright colour from the name (FNV-1a), each channel 0x40 .. 0xDF.
-    u32 h = 2166136261u;
-    for (char c : Lower)
-        h = (h ^ u8(c)) * 16777619u;
+    const u32 h = q_Fnv1a32(Lower.data(), Lower.size());
     return 0xFF000000u | ((0x40u + (h & 0x9Fu)) << 16) | ((0x40u + ((h >> 8) & 0x9Fu)) << 8) |
            (0x40u + ((h >> 16) & 0x9Fu));
 }

@@ -25,6 +25,7 @@
 #include "Apps/Tolvane/Framework/LayerMgr.h"
 #include "Apps/Tolvane/AutoRun/KeyPlayback.h"
 #include "Apps/Tolvane/AutoRun/Switches.h"
+#include "Apps/Tolvane/Settings/Settings.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/Render/Geometry/NpcRI.h"
 #include "Support/Characters/Level/Level.h"
@@ -652,7 +653,7 @@ static void autorun_FromStartFolder(char* pPath, size_t Size)
 bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
 {
     *pExitStatus = 2;
-    const char* pEnv = getenv("DUMKIN_DATA");
+    const char* pEnv = getenv(SETTINGS_DATA_ROOT_VARIABLE);
     if (pEnv)
         main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
 
@@ -1300,7 +1301,7 @@ void autorun_OnKnownDrawStates(const eng_known_states& States, f32 Ms)
     if (!autorun_IsActive())
         return;
     if (!States.bList)
-        printf("dumkin: draw states drawn at the start: no list\n");
+        printf("dumkin: draw states drawn at the start: no list%s%s\n", States.Why[0] ? ": " : "", States.Why);
     else
         printf("dumkin: draw states drawn at the start: %d drawn, %d passed over, %d left in %.1f ms\n", States.Drawn,
                States.PassedOver, States.Left, double(Ms));

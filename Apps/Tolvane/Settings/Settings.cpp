@@ -17,8 +17,10 @@
 
 #include "Quendle/Auxiliary/Parsing/ValueRange.h"
 
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/Characters/Wemble/ControlMap.h"
 #include "q_debug.h"
 #include "q_file.h"
 #include "q_memory.h"
@@ -26,9 +28,13 @@
 #include "q_reader.h"
 #include "q_safefile.h"
 #include "q_string.h"
+#include "q_userfolder.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -140,7 +146,7 @@ u32 settings_FloatBits(f32 v)
 
 // Reads at most Expected + 1 bytes of a settings file into pOut (one byte
 // more than belongs shows a file that is too long); -1 when it does not open.
-s32 settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut, char (&Path)[1100])
+s32 settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut, char (&Path)[Q_USER_PATH_SIZE])
 {
     settings_GetUserPath(pFileName, Path, sizeof(Path));
     if (!Path[0])
@@ -155,7 +161,7 @@ s32 settings_ReadFile(const char* pFileName, s32 Expected, u8* pOut, char (&Path
 
 qbool settings_WriteFile(const char* pFileName, const u8* pData, s32 Size)
 {
-    char Path[1100];
+    char Path[Q_USER_PATH_SIZE];
     settings_GetUserPath(pFileName, Path, sizeof(Path));
     if (!Path[0])
         return FALSE;
@@ -278,11 +284,11 @@ void settings_RemoveStaleTemps()
 {
     // Every file this program writes whole into the settings folder: ours,
     // the display and performance settings and the control map.
-    static const char* const s_Written[] = {"AudioSettings.bin", "CameraSettings.bin", "DisplaySettings.bin",
-                                            "PerformanceSettings2.bin", "WembleControlSetup3.bin"};
+    static const char* const s_Written[] = {SETTINGS_AUDIO_FILE, SETTINGS_CAMERA_FILE, ENG_DISPLAY_SETTINGS_FILE,
+                                            ENG_PERFORMANCE_SETTINGS_FILE, CONTROL_MAP_FILE_NAME};
     for (const char* pName : s_Written)
     {
-        char Path[1100];
+        char Path[Q_USER_PATH_SIZE];
         settings_GetUserPath(pName, Path, sizeof(Path));
         if (Path[0])
             q_SafeRemoveStale(Path);
@@ -354,8 +360,8 @@ void settings_EncodeCamera(const camera_settings& In, u8* pOut)
 void ReadAudioSettings(audio_settings& Out)
 {
     u8 Buf[SETTINGS_AUDIO_BYTES + 1];
-    char Path[1100];
-    const s32 Read = settings_ReadFile("AudioSettings.bin", SETTINGS_AUDIO_BYTES, Buf, Path);
+    char Path[Q_USER_PATH_SIZE];
+    const s32 Read = settings_ReadFile(SETTINGS_AUDIO_FILE, SETTINGS_AUDIO_BYTES, Buf, Path);
     if (Read >= 0)
         settings_DecodeAudio(Buf, Read, Out, Path);
 }
@@ -364,14 +370,14 @@ qbool WriteAudioSettings(const audio_settings& In)
 {
     u8 Buf[SETTINGS_AUDIO_BYTES];
     settings_EncodeAudio(In, Buf);
-    return settings_WriteFile("AudioSettings.bin", Buf, SETTINGS_AUDIO_BYTES);
+    return settings_WriteFile(SETTINGS_AUDIO_FILE, Buf, SETTINGS_AUDIO_BYTES);
 }
 
 void ReadCameraSettings(camera_settings& Out)
 {
     u8 Buf[SETTINGS_CAMERA_BYTES + 1];
-    char Path[1100];
-    const s32 Read = settings_ReadFile("CameraSettings.bin", SETTINGS_CAMERA_BYTES, Buf, Path);
+    char Path[Q_USER_PATH_SIZE];
+    const s32 Read = settings_ReadFile(SETTINGS_CAMERA_FILE, SETTINGS_CAMERA_BYTES, Buf, Path);
     if (Read >= 0)
         settings_DecodeCamera(Buf, Read, Out, Path);
 }
@@ -380,5 +386,56 @@ qbool WriteCameraSettings(const camera_settings& In)
 {
     u8 Buf[SETTINGS_CAMERA_BYTES];
     settings_EncodeCamera(In, Buf);
-    return settings_WriteFile("CameraSettings.bin", Buf, SETTINGS_CAMERA_BYTES);
+    return settings_WriteFile(SETTINGS_CAMERA_FILE, Buf, SETTINGS_CAMERA_BYTES);
+}
+
+// ---- the data root ------------------------------------------------------------------
+
+namespace
+{
+bool settings_CopyPath(const std::string& Path, char* pBuf, s32 BufSize)
+{
+    if (!pBuf || BufSize <= 0 || Path.size() >= static_cast<size_t>(BufSize))
+        return false;
+    std::memcpy(pBuf, Path.c_str(), Path.size() + 1);
+    return true;
+}
+} // namespace
+
+bool settings_HoldsCommonFolder(const char* pFolder)
+{
+    std::error_code Ec;
+    std::filesystem::directory_iterator It(pFolder ? pFolder : "", Ec), End;
+    for (; !Ec && It != End; It.increment(Ec))
+    {
+        std::error_code TypeError;
+        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
+            return true;
+    }
+    return false;
+}
+
+bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+{
+    if (!pNamed)
+        return false;
+    std::error_code Ec;
+    std::filesystem::path Root = std::filesystem::canonical(pNamed, Ec);
+    if (Ec)
+    {
+        Root = std::filesystem::absolute(pNamed, Ec);
+        Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
+    }
+    return settings_CopyPath(Root.string(), pBuf, BufSize);
+}
+
+bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+{
+    std::error_code Ec;
+    std::filesystem::path Current = std::filesystem::current_path(Ec);
+    if (Ec)
+        Current = ".";
+    if (settings_HoldsCommonFolder(Current.string().c_str()))
+        return settings_CopyPath(Current.string(), pBuf, BufSize);
+    return pConfigured && pConfigured[0] && settings_ResolveDataRoot(pConfigured, pBuf, BufSize);
 }

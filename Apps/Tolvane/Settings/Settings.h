@@ -1,7 +1,8 @@
 // The settings files: "i18n.txt" (locale and UI font, in the data root),
 // "AudioSettings.bin" and "CameraSettings.bin" (in the user's application
-// data folder). Read at start-up, written at shutdown; main thread only. The
-// parse and decode functions are pure and may be called from anywhere.
+// data folder); and which folder is the data root. Read at start-up, written
+// at shutdown; main thread only. The parse and decode functions are pure and
+// may be called from anywhere.
 #pragma once
 
 #include "q_types.h"
@@ -9,6 +10,13 @@
 constexpr s32 SETTINGS_TEXT_SIZE = 256; // 255 characters and the terminator
 constexpr s32 SETTINGS_AUDIO_BYTES = 16;
 constexpr s32 SETTINGS_CAMERA_BYTES = 12;
+// The program's files and folders of the user's settings folder; the data
+// tool knows them by these names.
+constexpr const char* SETTINGS_AUDIO_FILE = "AudioSettings.bin";
+constexpr const char* SETTINGS_CAMERA_FILE = "CameraSettings.bin";
+constexpr const char* SETTINGS_LOG_FOLDER = "logs"; // the developer logs (developer switch only)
+// The environment value naming the data folder when no "/data" switch does.
+constexpr const char* SETTINGS_DATA_ROOT_VARIABLE = "DUMKIN_DATA";
 
 struct i18n_settings
 {
@@ -54,9 +62,8 @@ void settings_ParseI18n(const char* pText, s32 Size, i18n_settings& Out, const c
 // caller reads at most one byte more than belongs: any longer file is "more
 // than" the size). Values are made safe, each with a line: volumes to 0..100
 // (not-a-number gives the default), flags to 0 or 1.
-bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const char* pWhere = "AudioSettings.bin");
-bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out,
-                           const char* pWhere = "CameraSettings.bin");
+bool settings_DecodeAudio(const u8* pData, s32 Size, audio_settings& Out, const char* pWhere = SETTINGS_AUDIO_FILE);
+bool settings_DecodeCamera(const u8* pData, s32 Size, camera_settings& Out, const char* pWhere = SETTINGS_CAMERA_FILE);
 void settings_EncodeAudio(const audio_settings& In, u8* pOut16);
 void settings_EncodeCamera(const camera_settings& In, u8* pOut12);
 
@@ -69,3 +76,23 @@ void settings_RemoveStaleTemps();
 // Full path of a settings file in the application data folder ("" when it
 // cannot be made).
 void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);
+
+// ---- the data root ------------------------------------------------------------------
+// The game's data is what the data root's "common" folder holds.
+
+// True when pFolder holds a folder "common" in any letter case (as the file
+// device finds names).
+bool settings_HoldsCommonFolder(const char* pFolder);
+
+// A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
+// the game takes it: its real path (a ".." or a link in it resolved as the
+// system resolves them: a root whose names climb out of it would have every
+// file name refused), else, for a folder that does not exist, its absolute
+// name without "." and ".." parts. False when it does not fit BufSize.
+bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize);
+
+// The data root the game plays: the current folder when it holds "common",
+// else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
+// settings_ResolveDataRoot takes it. False when neither (pConfigured NULL or
+// empty), or when the result does not fit BufSize.
+bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize);

@@ -44,6 +44,7 @@
 #include "q_color.h"
 #include "q_debug.h"
 #include "q_file.h"
+#include "q_fnv.h"
 #include "q_math.h"
 #include "q_memory.h"
 #include "q_plus.h"
@@ -70,10 +71,7 @@ s32 binin_NameLength(const char* pText)
 
 u32 binin_NameHash(const char* pUpper, s32 Length)
 {
-    u32 h = 2166136261u;
-    for (s32 i = 0; i < Length; ++i)
-        h = (h ^ static_cast<u8>(pUpper[i])) * 16777619u;
-    return h;
+    return q_Fnv1a32(pUpper, static_cast<size_t>(Length));
 }
 
 template <class T>
@@ -406,7 +404,7 @@ s32 bin_in::FindNameId(const char* pFieldText) const
 {
     char Upper[256];
     s32 Length = 0;
-    u32 h = 2166136261u;
+    u32 h = Q_FNV1A32_START;
     for (; pFieldText[Length] && pFieldText[Length] != ':'; ++Length)
     {
         if (Length >= static_cast<s32>(sizeof(Upper)) - 1)
@@ -419,7 +417,7 @@ s32 bin_in::FindNameId(const char* pFieldText) const
             return -1;
         }
         Upper[Length] = static_cast<char>(q_toupper(pFieldText[Length]));
-        h = (h ^ static_cast<u8>(Upper[Length])) * 16777619u;
+        h = q_Fnv1a32Byte(h, static_cast<u8>(Upper[Length]));
     }
     Upper[Length] = 0;
     for (s32 Slot = static_cast<s32>(h) & m_NameTableMask; m_pNameTable[Slot] >= 0;

@@ -19,8 +19,15 @@ struct gldisplay_event;
 #define ENG_SCALABILITY_COUNT 10   // render settings; index 10 = no such setting
 #define ENG_SCALABILITY_VALUES 8   // values per setting at most
 #define ENG_MAX_FLAG_NAME 64       // characters of a performance flag word, terminator included
-#define ENG_DISPLAY_SETTINGS_BYTES 20     // "DisplaySettings.bin": gamma, depth, windowed, width, height
-#define ENG_PERFORMANCE_SETTINGS_BYTES 44 // "PerformanceSettings2.bin": ten user values and the preset
+#define ENG_DISPLAY_SETTINGS_BYTES 20     // ENG_DISPLAY_SETTINGS_FILE: gamma, depth, windowed, width, height
+#define ENG_PERFORMANCE_SETTINGS_BYTES 44 // ENG_PERFORMANCE_SETTINGS_FILE: ten user values and the preset
+
+// The files of the settings folder and the cache folder (eng_GetSettingsPath,
+// eng_GetCachePath) the engine reads and writes; the data tool knows them by
+// these names.
+#define ENG_DISPLAY_SETTINGS_FILE "DisplaySettings.bin"
+#define ENG_PERFORMANCE_SETTINGS_FILE "PerformanceSettings2.bin"
+#define ENG_DRAW_STATES_FILE "DrawStates.bin" // in the cache folder
 
 // Creation flags (eng_SetCreationFlags).
 #define ENG_CREATE_REFERENCE 0x2u  // reference rasteriser instead of the hardware device
@@ -275,6 +282,9 @@ struct eng_known_states
     s32 Drawn = 0;
     s32 PassedOver = 0;
     s32 Left = 0;
+    // Without a list: why the file there was not taken, naming it ("" when
+    // there is none).
+    char Why[1200] = "";
 };
 eng_known_states eng_EndKnownStates();
 // Writes the device's list to keep (gldev_GetDrawStates) when it has one

@@ -4,7 +4,10 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 
+#include <vector>
+
 class text_in;
+struct gldev_draw_state;
 
 #define ENG_MIN_WIDTH 640
 #define ENG_MIN_HEIGHT 480
@@ -47,3 +50,10 @@ void eng_StartScalability(const char* pDatabase);
 // Database values beyond +-this refuse their rule.
 constexpr double ENG_SCALABILITY_MAX_VALUE = 1.0e7;
 void eng_ReadScalabilityDatabase(text_in& In);
+
+// The draw-state list file at pPath (through the file layer) read into Out:
+// true when the reader takes it (eng_DrawKnownStates reads the cache folder's
+// with it). Otherwise pWhy (WhySize bytes) says why, naming the file: ""
+// when there is no file of that name, else why it could not be read or that
+// its reader refused it (its own line says why).
+bool eng_ReadDrawStatesFile(const char* pPath, std::vector<gldev_draw_state>& Out, char* pWhy, s32 WhySize);

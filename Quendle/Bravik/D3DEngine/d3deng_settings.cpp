@@ -29,6 +29,7 @@
 #include "q_safefile.h"
 #include "q_userfolder.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,18 +179,19 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
-    engset_CheckSize("eng_LoadDisplaySettings", "DisplaySettings.bin", Size, ENG_DISPLAY_SETTINGS_BYTES);
+    engset_CheckSize("eng_LoadDisplaySettings", ENG_DISPLAY_SETTINGS_FILE, Size, ENG_DISPLAY_SETTINGS_BYTES);
     if (Size > ENG_DISPLAY_SETTINGS_BYTES)
         Size = ENG_DISPLAY_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
-    R.SetName("DisplaySettings.bin");
+    R.SetName(ENG_DISPLAY_SETTINGS_FILE);
     if (R.Has(4))
     {
         f32 g = R.ReadF32("gamma", 1.0f);
         if (g >= ENG_GAMMA_MIN && g <= ENG_GAMMA_MAX)
             E.Gamma = g;
         else
-            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: gamma %g outside 0.5..3, using 1\n", (double)g);
+            q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE ": gamma %g outside 0.5..3, using 1\n",
+                       (double)g);
     }
     if (R.Has(4))
         R.ReadS32(); // the depth is always 32 below
@@ -197,7 +199,8 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
     {
         const s32 Windowed = R.ReadS32();
         if (Windowed != 0 && Windowed != 1)
-            q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: windowed flag %d is no flag (0 or 1), taken as 1\n",
+            q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE
+                       ": windowed flag %d is no flag (0 or 1), taken as 1\n",
                        Windowed);
         E.Params.Windowed = Windowed != 0 ? 1 : 0;
     }
@@ -218,8 +221,9 @@ void eng_ApplyDisplaySettings(const void* pBytes, s32 Size, s32 MaxWidth, s32 Ma
             }
             else
             {
-                q_DebugMsg("eng_LoadDisplaySettings: DisplaySettings.bin: size %d x %d refused, using 640 x 480\n", W,
-                           H);
+                q_DebugMsg("eng_LoadDisplaySettings: " ENG_DISPLAY_SETTINGS_FILE
+                           ": size %d x %d refused, using 640 x 480\n",
+                           W, H);
                 E.Params.BackBufferWidth = ENG_MIN_WIDTH;
                 E.Params.BackBufferHeight = ENG_MIN_HEIGHT;
             }
@@ -243,7 +247,7 @@ void eng_LoadDisplaySettings()
     const bool bSizeGiven = AskedW > 0 && E.Params.BackBufferWidth != 0; // by "/size"
 
     u8 Bytes[ENG_DISPLAY_SETTINGS_BYTES + 1];
-    s32 n = eng_ReadSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+    s32 n = eng_ReadSettingsFile(ENG_DISPLAY_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
     s32 MaxW = 0, MaxH = 0;
     if (n > 0 || bSizeGiven)
         engset_LargestMode(&MaxW, &MaxH);
@@ -295,7 +299,7 @@ void eng_SaveDisplaySettings()
     engset_PutU32(Bytes + 8, (u32)E.Params.Windowed);
     engset_PutU32(Bytes + 12, E.Params.BackBufferWidth);
     engset_PutU32(Bytes + 16, E.Params.BackBufferHeight);
-    eng_WriteSettingsFile("DisplaySettings.bin", Bytes, (s32)sizeof(Bytes));
+    eng_WriteSettingsFile(ENG_DISPLAY_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
 }
 
 // ---- performance flags -------------------------------------------------------------------
@@ -689,7 +693,7 @@ void eng_LoadPerformanceSettings()
 {
     eng_StartPerformanceSettings();
     u8 Bytes[ENG_PERFORMANCE_SETTINGS_BYTES + 1];
-    s32 n = eng_ReadSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+    s32 n = eng_ReadSettingsFile(ENG_PERFORMANCE_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
     if (n > 0)
         eng_ApplyPerformanceSettings(Bytes, n);
 }
@@ -699,11 +703,12 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
     eng_state& E = g_EngState;
     if (!pBytes || Size <= 0)
         return;
-    engset_CheckSize("eng_LoadPerformanceSettings", "PerformanceSettings2.bin", Size, ENG_PERFORMANCE_SETTINGS_BYTES);
+    engset_CheckSize("eng_LoadPerformanceSettings", ENG_PERFORMANCE_SETTINGS_FILE, Size,
+                     ENG_PERFORMANCE_SETTINGS_BYTES);
     if (Size > ENG_PERFORMANCE_SETTINGS_BYTES)
         Size = ENG_PERFORMANCE_SETTINGS_BYTES;
     qreader R(pBytes, (size_t)Size);
-    R.SetName("PerformanceSettings2.bin");
+    R.SetName(ENG_PERFORMANCE_SETTINGS_FILE);
     // A value that is no number would poison every later blend: none instead.
     // A user value is bounded where it is read, as the screens bound it:
     // between the ends of its setting's values; a setting without values
@@ -718,8 +723,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (S.Count <= 0)
         {
             S.User = -1.0f;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %g refused, the setting has no "
-                       "values to bound it; none kept\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": %s %g refused, the setting has no values to bound it; none kept\n",
                        s_EngSettingNames[i], (double)Value);
             continue;
         }
@@ -728,7 +733,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Value < Lo || Value > Hi)
         {
             S.User = Value < Lo ? Lo : Hi;
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: %s %s is outside %s..%s, held to %s\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": %s %s is outside %s..%s, held to %s\n",
                        s_EngSettingNames[i], parse_Float(Value).Text, parse_Float(Lo).Text, parse_Float(Hi).Text,
                        parse_Float(S.User).Text);
         }
@@ -739,7 +745,8 @@ void eng_ApplyPerformanceSettings(const void* pBytes, s32 Size)
         if (Preset >= ENG_DETAIL_BEST && Preset <= ENG_DETAIL_CUSTOM)
             E.DetailLevel = Preset;
         else
-            q_DebugMsg("eng_LoadPerformanceSettings: PerformanceSettings2.bin: preset %d outside 0..3, kept %d\n",
+            q_DebugMsg("eng_LoadPerformanceSettings: " ENG_PERFORMANCE_SETTINGS_FILE
+                       ": preset %d outside 0..3, kept %d\n",
                        Preset, E.DetailLevel);
     }
 }
@@ -751,7 +758,7 @@ void eng_SavePerformanceSettings()
     for (s32 i = 0; i < ENG_SCALABILITY_COUNT; i++)
         engset_PutF32(Bytes + 4 * i, E.Scalability[i].User);
     engset_PutU32(Bytes + 40, (u32)E.DetailLevel);
-    eng_WriteSettingsFile("PerformanceSettings2.bin", Bytes, (s32)sizeof(Bytes));
+    eng_WriteSettingsFile(ENG_PERFORMANCE_SETTINGS_FILE, Bytes, (s32)sizeof(Bytes));
 }
 
 // ---- the draw-state list -------------------------------------------------------------
@@ -764,7 +771,6 @@ void eng_SavePerformanceSettings()
 // another build or driver costs one start's screen time at most. A list the
 // reader refuses is left to be written over.
 
-static const char s_EngDrawStatesName[] = "DrawStates.bin";
 static size_t s_EngDrawStatesKept = 0; // bytes of the list as this run last wrote it
 
 namespace
@@ -773,30 +779,68 @@ struct engset_known_states
 {
     bool bRead = false;
     bool bList = false;
+    char Why[sizeof(eng_known_states::Why)] = ""; // why a file there was not taken
     std::vector<gldev_draw_state> Records; // what the reader took, drawn from Next on
     size_t Next = 0;
     gldev_states_tally Tally;
 };
 engset_known_states s_EngKnown;
 
+// Why the list file at pPath could not be read, in the data tool's words
+// ("\"PATH\" is a folder, not a file", "\"PATH\" cannot be read: Permission
+// denied"); "" when there is no file of that name: no list.
+void engset_WhyUnread(const char* pPath, char* pWhy, s32 WhySize)
+{
+    pWhy[0] = 0;
+    const char* pKind = nullptr;
+    errno = 0;
+    std::FILE* f = q_OpenRegularFile(pPath, "rb", &pKind);
+    const int Error = errno;
+    if (f)
+    {
+        std::fclose(f);
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" cannot be read", pPath);
+    }
+    else if (pKind)
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" is %s, not a file", pPath, pKind);
+    else if (Error != ENOENT && Error != ENOTDIR)
+        q_sprintf(pWhy, (size_t)WhySize, "\"%s\" cannot be read: %s", pPath, std::strerror(Error));
+}
+
 void engset_ReadKnownStates()
 {
     engset_known_states& K = s_EngKnown;
     K.bRead = true;
     char Path[Q_USER_PATH_SIZE];
-    if (!g_EngState.pd3dDevice || !eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path)))
+    if (!g_EngState.pd3dDevice || !eng_GetCachePath(ENG_DRAW_STATES_FILE, Path, (s32)sizeof(Path)))
         return;
+    K.bList = eng_ReadDrawStatesFile(Path, K.Records, K.Why, (s32)sizeof(K.Why));
+}
+} // namespace
+
+bool eng_ReadDrawStatesFile(const char* pPath, std::vector<gldev_draw_state>& Out, char* pWhy, s32 WhySize)
+{
+    Out.clear();
+    pWhy[0] = 0;
     // One byte more than the longest list: a longer file is refused by its size.
     std::vector<u8> Bytes(GLDEV_DRAW_STATES_HEADER + (size_t)GLDEV_DRAW_STATES_MAX * sizeof(gldev_draw_state) +
                           sizeof(u64) + 1);
-    const s32 Read = engset_ReadFile(Path, Bytes.data(), (s32)Bytes.size());
+    const s32 Read = engset_ReadFile(pPath, Bytes.data(), (s32)Bytes.size());
     if (Read < 0)
-        return;
-    K.bList = gldev_ReadDrawStates(Bytes.data(), (size_t)Read, Path, K.Records);
-    if (!K.bList)
-        q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", Path);
+    {
+        // No file is no list; one that is there and cannot be read says why.
+        engset_WhyUnread(pPath, pWhy, WhySize);
+        if (pWhy[0])
+            q_DebugMsg("eng_DrawKnownStates: %s\n", pWhy);
+        return false;
+    }
+    if (gldev_ReadDrawStates(Bytes.data(), (size_t)Read, pPath, Out))
+        return true;
+    q_sprintf(pWhy, (size_t)WhySize, "\"%s\" is refused by its reader (the log says why) and left to be written over",
+              pPath);
+    q_DebugMsg("eng_DrawKnownStates: \"%s\" is left to be written over\n", pPath);
+    return false;
 }
-} // namespace
 
 bool eng_DrawKnownStates(f32 BudgetMs)
 {
@@ -814,6 +858,7 @@ eng_known_states eng_EndKnownStates()
     engset_known_states& K = s_EngKnown;
     eng_known_states Out;
     Out.bList = K.bList;
+    std::memcpy(Out.Why, K.Why, sizeof(Out.Why));
     Out.Drawn = K.Tally.Drawn;
     Out.PassedOver = (s32)(K.Records.size() - K.Next);
     Out.Left = K.Tally.Left;
@@ -833,7 +878,7 @@ bool eng_KeepDrawStates()
     if (Bytes.empty() || Bytes.size() == s_EngDrawStatesKept)
         return true;
     char Path[Q_USER_PATH_SIZE];
-    if (!eng_GetCachePath(s_EngDrawStatesName, Path, (s32)sizeof(Path) - 8) ||
+    if (!eng_GetCachePath(ENG_DRAW_STATES_FILE, Path, (s32)sizeof(Path) - 8) ||
         !q_SafeWriteFile(Path, Bytes.data(), (s32)Bytes.size()))
         return false;
     s_EngDrawStatesKept = Bytes.size();

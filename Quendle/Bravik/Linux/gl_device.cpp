@@ -346,7 +346,7 @@ private:
     {
         size_t operator()(const glprog_key& Key) const noexcept
         {
-            return size_t(gldev_Fnv1a(GLDEV_FNV_START, &Key, sizeof(Key)));
+            return size_t(q_Fnv1a64(&Key, sizeof(Key)));
         }
     };
     struct glprog_key_equal
@@ -2369,17 +2369,17 @@ HRESULT gl_device::Draw(D3DPRIMITIVETYPE Type, u32 PrimitiveCount, const u8* pVe
         // (format, sides of a power of two or not, levels) and their
         // samplers and the vertex layout; the uniforms, the vertices and
         // which texture of a kind is bound are no part of it.
-        u64 Hash = m_GL.DrawStateHash(GLDEV_FNV_START);
+        u64 Hash = m_GL.DrawStateHash(Q_FNV1A64_START);
         const u32 Extra[4] = {FVF, Stride, (u32)Mode, pIndices ? (b32 ? 2u : 1u) : 0u};
-        Hash = gldev_Fnv1a(Hash, Extra, sizeof(Extra));
+        Hash = q_Fnv1a64(Extra, sizeof(Extra), Hash);
         for (u32 s = 0; s < Key.StageCount; s++)
             if (Key.Stages[s].Texture)
             {
                 const IDirect3DTexture8* pTex = m_Textures[s];
                 const u32 W = pTex->GetWidth(0), H = pTex->GetHeight(0);
                 const u32 Kind[4] = {(u32)pTex->GetFormat(), (W & (W - 1)) == 0, (H & (H - 1)) == 0, pTex->GetLevelCount()};
-                Hash = gldev_Fnv1a(Hash, Kind, sizeof(Kind));
-                Hash = gldev_Fnv1a(Hash, pTex->m_DeviceState, sizeof(pTex->m_DeviceState));
+                Hash = q_Fnv1a64(Kind, sizeof(Kind), Hash);
+                Hash = q_Fnv1a64(pTex->m_DeviceState, sizeof(pTex->m_DeviceState), Hash);
             }
         if (!m_Probed.insert(Hash).second)
         {

@@ -1,6 +1,6 @@
 // The draw-state list's file form. Little-endian, no padding:
 //   0  "DKDRAWS1"
-//   8  version u32 (1)
+//   8  version u32 (2; 1 summed its checksum from another start than FNV-1a's)
 //  12  record bytes u32 (sizeof(gldev_draw_state): 2136)
 //  16  count u32 (at most 1024)
 //  20  count records, each its u32 fields in order: FVF, stride, primitive
@@ -17,8 +17,8 @@
 #include <type_traits>
 
 #include "Quendle/Bravik/Linux/d3d8_device.h"
-#include "Quendle/Bravik/Linux/gl_state_local.h"
 #include "q_debug.h"
+#include "q_fnv.h"
 #include "q_reader.h"
 
 static_assert(std::has_unique_object_representations_v<gldev_draw_state>, "a record has no padding bytes");
@@ -62,7 +62,7 @@ const char* gldev_UndrawableReason(const gldev_draw_state& R)
 
 u64 gldev_DrawStatesChecksum(const void* pData, size_t Size)
 {
-    return gldev_Fnv1a(GLDEV_FNV_START, pData, Size);
+    return q_Fnv1a64(pData, Size);
 }
 
 bool gldev_ReadDrawStates(const void* pData, size_t Size, const char* pWhere, std::vector<gldev_draw_state>& Out)

@@ -22,7 +22,8 @@ struct gldev_draw_state
 };
 
 constexpr char GLDEV_DRAW_STATES_MAGIC[8] = {'D', 'K', 'D', 'R', 'A', 'W', 'S', '1'};
-constexpr u32 GLDEV_DRAW_STATES_VERSION = 1;
+// A list of another version is refused, and replaced by the next load's.
+constexpr u32 GLDEV_DRAW_STATES_VERSION = 2;
 constexpr u32 GLDEV_DRAW_STATES_MAX = 1024; // records a list holds
 constexpr u32 GLDEV_DRAW_STATES_MAX_STRIDE = 512;
 constexpr u32 GLDEV_DRAW_STATES_MAX_LIGHTS = 8;

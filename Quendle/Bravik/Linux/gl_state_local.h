@@ -11,18 +11,9 @@
 #pragma once
 
 #include "Quendle/Bravik/Linux/gl_device_local.h"
+#include "q_fnv.h"
 
 #include <cstring>
-
-// FNV-1a over Bytes bytes, folded into Hash (start with GLDEV_FNV_START): the
-// device's program keys, draw-state hashes and the kept list's checksum.
-constexpr u64 GLDEV_FNV_START = 1469598103934665603ull;
-inline u64 gldev_Fnv1a(u64 Hash, const void* p, size_t Bytes)
-{
-    for (size_t i = 0; i < Bytes; i++)
-        Hash = (Hash ^ static_cast<const u8*>(p)[i]) * 1099511628211ull;
-    return Hash;
-}
 
 class gldev_glstate
 {
@@ -262,10 +253,10 @@ public:
     // builds code for it: the switches, functions and masks, the program and
     // the arrays' layouts (not the viewport, the depth range, where the arrays
     // are or which textures are bound, whose kinds the caller adds). Folded
-    // into Hash (FNV-1a).
+    // into Hash (FNV-1a 64).
     u64 DrawStateHash(u64 Hash) const
     {
-        const auto Add = [&Hash](const void* p, size_t Bytes) { Hash = gldev_Fnv1a(Hash, p, Bytes); };
+        const auto Add = [&Hash](const void* p, size_t Bytes) { Hash = q_Fnv1a64(p, Bytes, Hash); };
         const auto AddValue = [&Add](const auto& Value) { Add(&Value, sizeof(Value)); };
         // A function or mode whose switch is off is left out: what the
         // draws before left there changes nothing the driver builds.

@@ -45,6 +45,22 @@ void safefile_FolderOf(const char* pPath, char* pBuf, s32 BufSize)
     pBuf[n] = 0;
 }
 
+bool safefile_EndsWith(const char* pText, s32 Len, const char* pEnd);
+
+// Where the <name> of a temporary's file name starts and how long it is:
+// false for no such name (no ".tmp" at the end, or nothing before it).
+bool safefile_TempTarget(const char* pFileName, s32& Start, s32& Length)
+{
+    if (!pFileName)
+        return false;
+    const s32 Len = q_strlen(pFileName);
+    if (!safefile_EndsWith(pFileName, Len, ".tmp"))
+        return false;
+    Start = pFileName[0] == '.' ? 1 : 0;
+    Length = Len - 4 - Start;
+    return Length > 0;
+}
+
 bool safefile_EndsWith(const char* pText, s32 Len, const char* pEnd)
 {
     const s32 EndLen = q_strlen(pEnd);
@@ -142,14 +158,19 @@ void q_SafeRemoveStale(const char* pPath)
 
 bool q_IsSafeTempOf(const char* pFileName, const char* pExtension)
 {
-    if (!pFileName || !pExtension)
+    s32 Start = 0, Length = 0;
+    if (!pExtension || !safefile_TempTarget(pFileName, Start, Length))
         return false;
-    const s32 Len = q_strlen(pFileName);
-    if (!safefile_EndsWith(pFileName, Len, ".tmp"))
-        return false;
-    const s32 Inner = Len - 4;
-    const s32 Start = pFileName[0] == '.' ? 1 : 0;
-    const s32 ExtLen = q_strlen(pExtension);
     // A name must remain before the extension.
-    return Inner - Start > ExtLen && safefile_EndsWith(pFileName, Inner, pExtension);
+    return Length > q_strlen(pExtension) && safefile_EndsWith(pFileName, Start + Length, pExtension);
+}
+
+bool q_SafeTempTarget(const char* pFileName, char* pBuf, s32 BufSize)
+{
+    s32 Start = 0, Length = 0;
+    if (!pBuf || BufSize <= 0 || !safefile_TempTarget(pFileName, Start, Length) || Length >= BufSize)
+        return false;
+    std::memcpy(pBuf, pFileName + Start, static_cast<size_t>(Length));
+    pBuf[Length] = 0;
+    return true;
 }

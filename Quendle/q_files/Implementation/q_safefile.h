@@ -23,3 +23,8 @@ void q_SafeRemoveStale(const char* pPath);
 // True for a temporary name of q_SafeTempName (".<name>.tmp") or the older
 // "<name>.tmp" whose <name> ends in pExtension (".qbmp"; case ignored).
 bool q_IsSafeTempOf(const char* pFileName, const char* pExtension);
+
+// The <name> of a file name of such a temporary (".<name>.tmp" or
+// "<name>.tmp", ".tmp" in any letter case): the file it replaces. False for
+// any other name, or when <name> does not fit BufSize.
+bool q_SafeTempTarget(const char* pFileName, char* pBuf, s32 BufSize);

@@ -90,7 +90,7 @@ bool savefile_MakeFileName(char* pBuf, s32 BufSize, const char* pLabel, s32 Numb
     if (!pBuf || BufSize <= 0)
         return false;
     char Rest[32];
-    const s32 RestLength = q_sprintf(Rest, sizeof(Rest), " - %d.dumkin", Number);
+    const s32 RestLength = q_sprintf(Rest, sizeof(Rest), " - %d%s", Number, SAVE_FILE_EXTENSION);
     if (RestLength <= 0 || RestLength >= BufSize)
         return false;
     const s32 Room = BufSize - 1 - RestLength;
@@ -100,12 +100,13 @@ bool savefile_MakeFileName(char* pBuf, s32 BufSize, const char* pLabel, s32 Numb
 
 s32 savefile_FindExtension(const char* pName)
 {
-    static const char Ext[] = ".dumkin";
+    const char* const Ext = SAVE_FILE_EXTENSION; // lower case
+    const s32 ExtLength = q_strlen(Ext);
     s32 Found = -1;
     for (s32 i = 0; pName && pName[i]; i++)
     {
         s32 k = 0;
-        while (k < 7 && pName[i + k])
+        while (k < ExtLength && pName[i + k])
         {
             char c = pName[i + k];
             if (c >= 'A' && c <= 'Z')
@@ -114,7 +115,7 @@ s32 savefile_FindExtension(const char* pName)
                 break;
             k++;
         }
-        if (k == 7)
+        if (k == ExtLength)
             Found = i;
     }
     return Found;
@@ -126,8 +127,14 @@ bool savefile_SiblingName(char* pBuf, s32 BufSize, const char* pSaveName, const 
     if (!pBuf || BufSize <= 0 || At < 0 || !pExtension)
         return false;
     const s32 n = std::snprintf(pBuf, static_cast<size_t>(BufSize), "%.*s%s%s", At, pSaveName, pExtension,
-                                pSaveName + At + 7);
+                                pSaveName + At + q_strlen(SAVE_FILE_EXTENSION));
     return n > 0 && n < BufSize;
+}
+
+bool savefile_IsTempName(const char* pFileName)
+{
+    return q_IsSafeTempOf(pFileName, SAVE_FILE_EXTENSION) || q_IsSafeTempOf(pFileName, SAVE_PICTURE_EXTENSION) ||
+           q_IsSafeTempOf(pFileName, SAVE_SIDE_EXTENSION);
 }
 
 bool savefile_ParseHead(const u8* pData, s64 Have, const char* pWhere, save_file_head* pOut)

@@ -14,6 +14,10 @@ constexpr s32 SAVE_MODE_PC = 1;
 constexpr s32 SAVE_MAX_STORED_NAME = 1023;
 // Save blocks are tens of kilobytes; anything past this is refused unread.
 constexpr s64 SAVE_MAX_FILE_BYTES = 64 * 1024 * 1024;
+// The extensions of a save file and of its picture (the thumbnail bitmap
+// beside it); the data tool knows them by these names.
+constexpr const char* SAVE_FILE_EXTENSION = ".dumkin";
+constexpr const char* SAVE_PICTURE_EXTENSION = ".qbmp";
 
 struct save_header
 {
@@ -106,6 +110,12 @@ bool savefile_ParseForLoad(const u8* pData, s64 Size, const char* pWhere, save_f
 constexpr s32 SAVE_SIDE_MAX_BYTES = 4096;
 
 constexpr const char* SAVE_SIDE_EXTENSION = ".level";
+
+// True for the name of a temporary that a whole-file write of a save, its
+// picture or its level record leaves when the run stops before the rename
+// (q_IsSafeTempOf of their extensions): the save folder's listing removes
+// such leftovers, and the game reads none of them.
+bool savefile_IsTempName(const char* pFileName);
 
 // The record's text: the line of the save made at Time in pLevel, then the
 // line of the save made at KeepTime taken from the old record pOld (Size

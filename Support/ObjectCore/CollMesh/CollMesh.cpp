@@ -812,7 +812,7 @@ void collmesh::WriteStatistics(const char* pName) const
     if (!pFolder)
         return;
     char Path[COLLMESH_STATS_FOLDER_SIZE + 32];
-    q_sprintf(Path, sizeof(Path), "%s/collmesh.txt", pFolder);
+    q_sprintf(Path, sizeof(Path), "%s/%s", pFolder, COLLMESH_STATS_FILE);
     ::unlink(Path);
     int fd = ::open(Path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -131,9 +131,11 @@ private:
     u16* m_pIndices = nullptr;
 };
 
-// Where the statistics line of each raw mesh converted at load goes: a folder
-// (the program's log folder behind its developer switch) or null, the
-// default, for nowhere. The file is created exclusively, never through a link.
+// Where the statistics line of each raw mesh converted at load goes: the file
+// COLLMESH_STATS_FILE of a folder (the program's log folder behind its
+// developer switch) or null, the default, for nowhere. The file is created
+// exclusively, never through a link.
+constexpr const char* COLLMESH_STATS_FILE = "collmesh.txt";
 void collmesh_SetStatsFolder(const char* pFolder);
 const char* collmesh_GetStatsFolder();
 

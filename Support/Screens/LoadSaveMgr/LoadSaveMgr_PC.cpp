@@ -27,7 +27,6 @@
 #include "q_hooktable.h"
 #include "q_memory.h"
 #include "q_plus.h"
-#include "q_safefile.h"
 #include "q_string.h"
 
 #include <algorithm>
@@ -106,9 +105,7 @@ static bool lsm_RemoveLeftover(const std::filesystem::directory_entry& Entry)
 {
     const std::string Name = Entry.path().filename().string();
     std::error_code Error;
-    if (!(q_IsSafeTempOf(Name.c_str(), ".dumkin") || q_IsSafeTempOf(Name.c_str(), ".qbmp") ||
-          q_IsSafeTempOf(Name.c_str(), SAVE_SIDE_EXTENSION)) ||
-        !Entry.is_regular_file(Error))
+    if (!savefile_IsTempName(Name.c_str()) || !Entry.is_regular_file(Error))
         return false;
     std::filesystem::remove(Entry.path(), Error);
     return true;
@@ -222,7 +219,7 @@ bool LoadSaveMgr::GetSiblingPath(s32 Index, const char* pExtension, char* pBuf, 
 
 bool LoadSaveMgr::GetThumbnailPath(s32 Index, char* pBuf, s32 BufSize) const
 {
-    return GetSiblingPath(Index, ".qbmp", pBuf, BufSize);
+    return GetSiblingPath(Index, SAVE_PICTURE_EXTENSION, pBuf, BufSize);
 }
 
 bool LoadSaveMgr::GetSidePath(s32 Index, char* pBuf, s32 BufSize) const
@@ -611,10 +608,11 @@ qbool LoadSaveMgr::Save(s32 Slot)
     char Thumb[Q_USER_PATH_SIZE];
     if (GetThumbnailPath(Slot, Thumb, sizeof(Thumb)))
     {
-        const s32 Length = q_strlen(Thumb);
-        if (Length > 5 && q_stricmp(Thumb + Length - 5, ".qbmp") == 0 && m_Hooks.RequestScreenCapture)
+        const s32 Length = q_strlen(Thumb), Ext = q_strlen(SAVE_PICTURE_EXTENSION);
+        if (Length > Ext && q_stricmp(Thumb + Length - Ext, SAVE_PICTURE_EXTENSION) == 0 &&
+            m_Hooks.RequestScreenCapture)
         {
-            Thumb[Length - 5] = 0;
+            Thumb[Length - Ext] = 0;
             m_Hooks.RequestScreenCapture(Thumb);
         }
     }

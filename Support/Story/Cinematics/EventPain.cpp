@@ -24,6 +24,7 @@
 #include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
+#include "q_fnv.h"
 #include "q_plus.h"
 #include "q_random.h"
 #include "Support/ObjectCore/ObjectMgr/ObjectTypes.h"
@@ -219,13 +220,6 @@ void event_mgr::Kill()
 
 //------------------------------------------------------------------ applying a row
 
-namespace
-{
-// FNV-1a, one byte at a time: the keys are short.
-constexpr u64 EVPAIN_HASH_START = 14695981039346656037ull;
-inline u64 evpain_Hash(u64 h, char c) { return (h ^ static_cast<u8>(c)) * 1099511628211ull; }
-} // namespace
-
 void event_mgr::InsertPainRow(const pain_entry* pRow)
 {
     // Grow to keep the table at most half full, re-placing what it holds.
@@ -240,9 +234,7 @@ void event_mgr::InsertPainRow(const pain_entry* pRow)
                 InsertPainRow(S.pRow);
     }
     const char* pKey = pRow->CreatureEvent.Get();
-    u64 Hash = EVPAIN_HASH_START;
-    for (const char* p = pKey; *p; p++)
-        Hash = evpain_Hash(Hash, *p);
+    const u64 Hash = q_Fnv1a64(pKey, std::strlen(pKey));
     const size_t Mask = m_PainSlots.size() - 1;
     for (size_t i = static_cast<size_t>(Hash) & Mask;; i = (i + 1) & Mask)
     {
@@ -268,14 +260,14 @@ const pain_entry* event_mgr::FindPainEntry(const char* pKey) const
         return nullptr;
     // The key goes into a name buffer: one of 64 characters or more names no row.
     char Key[EVENT_KEY_SIZE];
-    u64 Hash = EVPAIN_HASH_START;
+    u64 Hash = Q_FNV1A64_START;
     s32 n = 0;
     for (; pKey[n]; n++)
     {
         if (n == EVENT_KEY_SIZE - 1)
             return nullptr;
         Key[n] = static_cast<char>(q_toupper(pKey[n]));
-        Hash = evpain_Hash(Hash, Key[n]);
+        Hash = q_Fnv1a64Byte(Hash, static_cast<u8>(Key[n]));
     }
     Key[n] = 0;
     const size_t Mask = m_PainSlots.size() - 1;

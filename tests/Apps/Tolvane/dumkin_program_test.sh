@@ -4,9 +4,10 @@
 # level, frames at about 33 ms, the last frame of the first run captured as a
 # TGA, a save with its thumbnail written and loaded back, the settings files
 # written at quit, the data folder named "../data" from beside it; and a
-# second copy refused. The draw-state list the loads kept is drawn at the
-# next start, and a stale full one is cut to the legal screen's time and
-# replaced.
+# second copy refused. A draw-state list the earlier version wrote is refused
+# at the first start, with why, and replaced; the list the loads kept is
+# drawn at the next start, and a stale full one is cut to the legal screen's
+# time and replaced.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -18,6 +19,18 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 # program's own thread, which costs less processor time but not less wall time).
 unset DUMKIN_TEST_RUN LP_NUM_THREADS
 
+# A list as the earlier version wrote it (version 1, its checksum FNV-1a's
+# sum from another start, 1469598103934665603) waits in the cache folder.
+list="$XDG_CACHE_HOME/The Dumkin Demo/DrawStates.bin"
+mkdir -p "$(dirname "$list")"
+python3 - "$list" <<'PY'
+import struct, sys
+body = b"DKDRAWS1" + struct.pack("<III", 1, 2136, 1) + bytes(2136)
+h = 1469598103934665603
+for b in body:
+    h = ((h ^ b) * 1099511628211) & (2**64 - 1)
+open(sys.argv[1], "wb").write(body + struct.pack("<Q", h))
+PY
 # The first copy starts beside the data folder and names it as a newcomer
 # types it, "/data ../data": the root is its real path, so no file is refused.
 mkdir -p "$work/beside"
@@ -84,11 +97,14 @@ check "the reload's hidden frames build no program and give the driver less than
         exit !(n[1] >= 2 && built[1] > 0 && given[1] > 0 && n[2] <= 2 && built[2] == 0 && given[2] < given[1])
     }'
 # What the hidden frames gave the driver is kept in the cache folder's
-# draw-state list; the next start draws it behind the legal screen, and its
-# level load then gives the driver nothing new.
-list="$XDG_CACHE_HOME/The Dumkin Demo/DrawStates.bin"
-check "the first run's loads kept a draw-state list in the cache folder" test -s "$list"
-check "the first run found no list" grep -q "^dumkin: draw states drawn at the start: no list$" "$work/out.txt"
+# draw-state list, in place of the earlier version's, which the first start
+# refused, saying why; the next start draws it behind the legal screen, and
+# its level load then gives the driver nothing new.
+check "the first run refused the earlier version's list, saying why ($(grep '^dumkin: draw states' "$work/out.txt"))" \
+    grep -q "^dumkin: draw states drawn at the start: no list: \"$list\" is refused by its reader" "$work/out.txt"
+check "the reader named the earlier version" \
+    grep -q "a list of another version (1, records of 2136 bytes)" "$work/err.txt"
+check "the first run's loads replaced it with a draw-state list the tool accepts" "$tool" drawstates check "$list"
 (cd "$work/data" && timeout 120 "$game" /frames 1 > "$work/out3.txt" 2> "$work/err3.txt")
 next=$?
 check "the next start exits 0 (status $next)" test "$next" -eq 0

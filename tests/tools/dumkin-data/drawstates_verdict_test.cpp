@@ -8,6 +8,7 @@
 #include "verdict_test.h"
 
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
+#include "q_fnv.h"
 
 #include <sys/stat.h>
 
@@ -37,12 +38,14 @@ std::vector<unsigned char> drawstatesverdict_List(const std::vector<gldev_draw_s
     return std::vector<unsigned char>(Bytes.begin(), Bytes.end());
 }
 
-// The bytes with their checksum made again: a damage the checksum does not show.
-std::vector<unsigned char> drawstatesverdict_Summed(std::vector<unsigned char> v)
+// The bytes with their checksum made again: a damage the checksum does not
+// show. Start: where the sum starts (the earlier version started it from
+// 1469598103934665603, FNV-1a's offset basis without its last digit).
+std::vector<unsigned char> drawstatesverdict_Summed(std::vector<unsigned char> v, u64 Start = Q_FNV1A64_START)
 {
     if (v.size() < 8)
         return v;
-    const u64 Sum = gldev_DrawStatesChecksum(v.data(), v.size() - 8);
+    const u64 Sum = q_Fnv1a64(v.data(), v.size() - 8, Start);
     for (int i = 0; i < 8; i++)
         v[v.size() - 8 + i] = static_cast<unsigned char>(Sum >> (8 * i));
     return v;
@@ -54,6 +57,9 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
     const gldev_draw_state A = drawstatesverdict_Record(D3DCMP_LESSEQUAL);
     const gldev_draw_state B = drawstatesverdict_Record(D3DCMP_GREATER);
     const std::vector<unsigned char> Two = drawstatesverdict_List({A, B});
+    // The checksum is FNV-1a 64 from its own offset basis, as the file's
+    // description says: a list summed from that description is the game's.
+    EXPECT_EQ(drawstatesverdict_Summed(Two), Two);
     std::vector<gldev_draw_state> Full(GLDEV_DRAW_STATES_MAX, A);
     for (u32 i = 0; i < Full.size(); i++)
         Full[i].RS[D3DRS_STENCILREF] = i;
@@ -91,10 +97,13 @@ TEST(DrawStatesVerdict, ListsAsWrittenAndDamaged)
          "2 more records will not be drawn"},
         {"empty", {}, false, "not a draw-state list (0 bytes)"},
         {"another magic", verdict_test::Put32(Two, 0, 0x4E474F52), false, "not a draw-state list"},
-        {"another version", drawstatesverdict_Summed(verdict_test::Put32(Two, 8, 2)), false,
-         "a list of another version (2, records of 2136 bytes)"},
+        {"another version", drawstatesverdict_Summed(verdict_test::Put32(Two, 8, 3)), false,
+         "a list of another version (3, records of 2136 bytes)"},
+        {"a list as the earlier version wrote it",
+         drawstatesverdict_Summed(verdict_test::Put32(Two, 8, 1), 1469598103934665603ull), false,
+         "a list of another version (1, records of 2136 bytes)"},
         {"records of another size", drawstatesverdict_Summed(verdict_test::Put32(Two, 12, 2140)), false,
-         "a list of another version (1, records of 2140 bytes)"},
+         "a list of another version (2, records of 2140 bytes)"},
         {"more records than a list holds", drawstatesverdict_Summed(Over), false,
          "damaged, 2189428 bytes for 1025 records (at most 1024)"},
         {"more records named than held", drawstatesverdict_Summed(verdict_test::Put32(Two, 16, 3)), false,

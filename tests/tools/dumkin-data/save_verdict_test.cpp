@@ -346,7 +346,8 @@ bool saveverdict_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 // A hamlet save whose record is missing, empty, junk, or names a level the
 // data lacks or another level comes back where the game's load puts it and
 // is refused as Continue and Load refuse it; "save check" with the data
-// folder says where it comes back and gives the game's verdict in its words.
+// folder says where it comes back and gives the game's verdict in its words,
+// and so does "check --data DIR" of the save or of its record.
 TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
 {
     dumkin_test::temp_dir Home;
@@ -426,6 +427,35 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
                       std::string::npos,
                   r.pLevel != nullptr)
             << Check.Out;
+        // "check --data DIR FILE", of the save or of its record, says what
+        // "save check --data DIR" says of the save.
+        for (const std::string& File : {Path, Side})
+        {
+            if (File == Side && !r.bRecord)
+                continue;
+            const verdict_test::run Any = verdict_test::Tool({"check", "--data", s_SaveVerdictRoot, File});
+            EXPECT_EQ(Any.Status, Check.Status) << Any.Out << Any.Err;
+            EXPECT_EQ(Any.Out, Check.Out) << Any.Err;
+            EXPECT_NE(Any.Err.find("'" + Path + "' is checked as save (dumkin-data save check --data " +
+                                   s_SaveVerdictRoot + ")"),
+                      std::string::npos)
+                << Any.Err;
+        }
+    }
+    // The data folder named through a link and "..": taken as the game takes
+    // its "/data" switch's, by its real path (the link's target's parent),
+    // not by its name with "link/.." dropped.
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, "1797174991 Hamlet\n", 18));
+    std::filesystem::create_directory_symlink(s_SaveVerdictRoot + "/Levels", Home.Path() + "/link");
+    for (const char* pGroup : {"save", ""})
+    {
+        std::vector<std::string> Args = {"check", "--data", Home.Path() + "/link/..", Path};
+        if (pGroup[0])
+            Args.insert(Args.begin(), pGroup);
+        const verdict_test::run Linked = verdict_test::Tool(Args);
+        EXPECT_EQ(Linked.Status, 0) << Linked.Out << Linked.Err;
+        EXPECT_NE(Linked.Out.find("the game's reader accepts it (2 layers (its level's))"), std::string::npos)
+            << Linked.Out;
     }
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
     FrontEnd_Mgr::SetLoadingSave(FALSE);

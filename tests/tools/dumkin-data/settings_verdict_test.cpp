@@ -8,10 +8,14 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Support/Characters/Wemble/ControlMap.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
+#include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "Support/Screens/SaveMgr/SaveMgr.h"
 #include "q_bitmap.h"
 #include "q_memory.h"
+#include "q_safefile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -162,12 +166,14 @@ TEST(SettingsVerdict, DamagedAndAbsurdFiles)
 }
 
 // The files the game writes in the user's folders, each made by the game's
-// own writer in the folders of the environment: "dumkin-data check FILE"
-// sends each to the reader the game reads it with and says what "GROUP check
-// FILE" says (by the game's name in any letter case; a save's level record
-// with its save); the files the game writes and never reads are named as
-// such. Before, "AudioSettings.bin" as the game writes it (volumes of 100)
-// was checked as a string table and refused.
+// own writer in the folders of the environment, or named by the game's own
+// names and rules (its file-name constants, its temporary names, its log
+// folder): "dumkin-data check FILE" sends each to the reader the game reads
+// it with and says what "GROUP check FILE" says (by the game's name in any
+// letter case; a save's level record with its save); the files the game
+// writes and never reads are named as such. A name the game changes changes
+// here with it. Before, "AudioSettings.bin" as the game writes it (volumes
+// of 100) was checked as a string table and refused.
 TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
 {
     namespace fs = std::filesystem;
@@ -176,8 +182,14 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
     ASSERT_EQ(::mkdir(Run.c_str(), 0700), 0);
     dumkin_test::scoped_env Config("XDG_CONFIG_HOME", Home.File("cfg"));
     dumkin_test::scoped_env Data("XDG_DATA_HOME", Home.File("share"));
+    dumkin_test::scoped_env Cache("XDG_CACHE_HOME", Home.File("cache"));
     dumkin_test::scoped_env Runtime("XDG_RUNTIME_DIR", Run);
-    const std::string Settings = Home.File("cfg/The Dumkin Demo"), Saves = Home.File("share/The Dumkin Demo");
+    const auto In = [](const std::string& Folder, const char* pName) { return Folder + "/" + pName; };
+    const auto TempOf = [](const std::string& Path) {
+        char Temp[1100];
+        EXPECT_TRUE(q_SafeTempName(Path.c_str(), Temp, sizeof(Temp)));
+        return std::string(Temp);
+    };
 
     // The settings as the game writes them at quit, the control map as its
     // controls screen does, and the instance lock of a run.
@@ -198,6 +210,29 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
     ASSERT_TRUE(Map.Save());
     ASSERT_TRUE(eng_AcquireInstanceLock());
     eng_ReleaseInstanceLock();
+    // The folders as the game makes them.
+    char Folder[1100];
+    ASSERT_TRUE(eng_GetSettingsPath("", Folder, sizeof(Folder)));
+    const std::string Settings = Folder;
+    ASSERT_TRUE(eng_GetCachePath("", Folder, sizeof(Folder)));
+    const std::string CacheFolder = Folder;
+    const std::string Saves = Home.File("share/The Dumkin Demo");
+    // The draw-state list where the game keeps it, by the game's writer.
+    gldev_draw_state Drawn = {};
+    Drawn.FVF = D3DFVF_XYZ;
+    Drawn.Stride = 12;
+    Drawn.Type = D3DPT_TRIANGLELIST;
+    const std::vector<u8> List = gldev_WriteDrawStates({Drawn});
+    ASSERT_TRUE(eng_GetCachePath(ENG_DRAW_STATES_FILE, Folder, sizeof(Folder)));
+    ASSERT_TRUE(q_SafeWriteFile(Folder, List.data(), static_cast<s32>(List.size())));
+    // The developer logs, in the log folder the program makes behind its switch.
+    ASSERT_TRUE(eng_GetSettingsPath(SETTINGS_LOG_FOLDER, Folder, sizeof(Folder)));
+    const std::string Logs = Folder;
+    fs::create_directories(Logs);
+    char NpcLog[80];
+    NPCObject::MakeLogFileName("Guard 1", NpcLog, static_cast<s32>(sizeof(NpcLog)));
+    for (const char* pLog : {COLLMESH_STATS_FILE, static_cast<const char*>(NpcLog)})
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(In(Logs, pLog), "a line\n", 7));
 
     // A save made in a level outside the chapter table: the save, its level
     // record and its picture, as the save store writes them.
@@ -218,23 +253,34 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
     q_free(pBlock);
     g_SaveMgr.Reset();
     ASSERT_NE(pImage, nullptr);
-    const std::string Save = Saves + "/Hamlet - 1.dumkin";
+    // The save's name and those of its picture and level record, by the game's rules.
+    char Name[SAVE_FILE_NAME_SIZE], Side[SAVE_FILE_NAME_SIZE], Picture[SAVE_FILE_NAME_SIZE];
+    ASSERT_TRUE(savefile_MakeFileName(Name, sizeof(Name), "Hamlet", 1));
+    ASSERT_TRUE(savefile_SiblingName(Side, sizeof(Side), Name, SAVE_SIDE_EXTENSION));
+    ASSERT_TRUE(savefile_SiblingName(Picture, sizeof(Picture), Name, SAVE_PICTURE_EXTENSION));
+    const std::string Save = In(Saves, Name);
     EXPECT_TRUE(safefile_Write(Save.c_str(), pImage, Size));
     q_free(pImage);
     char Record[256];
     const s32 Length = savefile_BuildSideRecord(Record, sizeof(Record), H.SaveTime, "Hamlet", nullptr, 0, H.SaveTime);
     ASSERT_GT(Length, 0);
-    EXPECT_TRUE(safefile_Write((Saves + "/Hamlet - 1.level").c_str(), Record, Length));
+    EXPECT_TRUE(safefile_Write(In(Saves, Side).c_str(), Record, Length));
     u32 Pixels[8 * 8] = {};
-    qbitmap Picture;
-    Picture.Setup(QBM_FMT_32_ARGB_8888, 8, 8, 0, Pixels, 0, nullptr);
-    EXPECT_TRUE(Picture.Save((Saves + "/Hamlet - 1.qbmp").c_str()));
-    // A record whose save is gone, a temporary a stopped run left, and the
-    // audio settings under their name in other letter case.
-    EXPECT_TRUE(safefile_Write((Saves + "/Gone - 2.level").c_str(), Record, Length));
-    fs::copy_file(Settings + "/AudioSettings.bin", Settings + "/.AudioSettings.bin.tmp");
+    qbitmap Bitmap;
+    Bitmap.Setup(QBM_FMT_32_ARGB_8888, 8, 8, 0, Pixels, 0, nullptr);
+    EXPECT_TRUE(Bitmap.Save(In(Saves, Picture).c_str()));
+    // A record whose save is gone, temporaries a stopped run left (of a
+    // settings file, of the draw-state list, of a save), and the audio
+    // settings under their name in other letter case.
+    char Gone[SAVE_FILE_NAME_SIZE], GoneSide[SAVE_FILE_NAME_SIZE];
+    ASSERT_TRUE(savefile_MakeFileName(Gone, sizeof(Gone), "Gone", 2));
+    ASSERT_TRUE(savefile_SiblingName(GoneSide, sizeof(GoneSide), Gone, SAVE_SIDE_EXTENSION));
+    EXPECT_TRUE(safefile_Write(In(Saves, GoneSide).c_str(), Record, Length));
+    const std::string Audio = In(Settings, SETTINGS_AUDIO_FILE);
+    for (const std::string& Temp : {TempOf(Audio), TempOf(In(CacheFolder, ENG_DRAW_STATES_FILE)), TempOf(Save)})
+        fs::copy_file(Audio, Temp);
     fs::create_directories(Home.File("copy"));
-    fs::copy_file(Settings + "/AudioSettings.bin", Home.File("copy/audiosettings.BIN"));
+    fs::copy_file(Audio, Home.File("copy/audiosettings.BIN"));
 
     struct row
     {
@@ -242,25 +288,31 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
         const char* pGroup;   // the group whose check it is; null: the game never reads it
         std::string Checked;  // the file that group checks ("" Path)
         int Status;
-        const char* pSays;
+        std::string Says;
     };
     const row Rows[] = {
-        {Settings + "/AudioSettings.bin", "settings", "", 0, "the game's reader accepts it"},
-        {Settings + "/CameraSettings.bin", "settings", "", 0, "the game's reader accepts it"},
-        {Settings + "/DisplaySettings.bin", "settings", "", 0, "the game's reader accepts it"},
+        {Audio, "settings", "", 0, "the game's reader accepts it"},
+        {In(Settings, SETTINGS_CAMERA_FILE), "settings", "", 0, "the game's reader accepts it"},
+        {In(Settings, ENG_DISPLAY_SETTINGS_FILE), "settings", "", 0, "the game's reader accepts it"},
         // No database at hand (no data folder here): its values' range is the data's.
-        {Settings + "/PerformanceSettings2.bin", "settings", "", 3, "the game's reader cannot judge it here"},
-        {Settings + "/WembleControlSetup3.bin", "controls", "", 0, "the game's reader accepts it"},
+        {In(Settings, ENG_PERFORMANCE_SETTINGS_FILE), "settings", "", 3, "the game's reader cannot judge it here"},
+        {In(Settings, CONTROL_MAP_FILE_NAME), "controls", "", 0, "the game's reader accepts it"},
         {Home.File("copy/audiosettings.BIN"), "settings", "", 0, "the game's reader accepts it"},
+        {In(CacheFolder, ENG_DRAW_STATES_FILE), "drawstates", "", 0, "the game's reader accepts it"},
         // No data folder holds the level a save comes back in.
         {Save, "save", "", 3, "the game's reader cannot judge it here"},
-        {Saves + "/Hamlet - 1.level", "save", Save, 3, "comes back in the level \"Hamlet\" (the record beside it"},
-        {Saves + "/Hamlet - 1.qbmp", "bitmap", "", 0, "the game's reader accepts it"},
-        {Saves + "/Gone - 2.level", nullptr, "", 1,
+        {In(Saves, Side), "save", Save, 3, "comes back in the level \"Hamlet\" (the record beside it"},
+        {In(Saves, Picture), "bitmap", "", 0, "the game's reader accepts it"},
+        {In(Saves, GoneSide), nullptr, "", 1,
          "the game's reader refuses it: no save beside it has it as its level record"},
-        {Run + "/The Dumkin.lock", nullptr, "", 0, "the game's instance lock, which it only locks"},
-        {Settings + "/.AudioSettings.bin.tmp", nullptr, "", 0,
-         "a temporary the game writes while it replaces \"AudioSettings.bin\""},
+        {In(Run, ENG_INSTANCE_LOCK_NAME), nullptr, "", 0, "the game's instance lock, which it only locks"},
+        {TempOf(Audio), nullptr, "", 0,
+         std::string("a temporary the game writes while it replaces \"") + SETTINGS_AUDIO_FILE + "\""},
+        {TempOf(In(CacheFolder, ENG_DRAW_STATES_FILE)), nullptr, "", 0,
+         std::string("a temporary the game writes while it replaces \"") + ENG_DRAW_STATES_FILE + "\""},
+        {TempOf(Save), nullptr, "", 0, "a temporary the game writes while it replaces \"" + std::string(Name) + "\""},
+        {In(Logs, COLLMESH_STATS_FILE), nullptr, "", 0, "a log the game writes behind its developer switch"},
+        {In(Logs, NpcLog), nullptr, "", 0, "a log the game writes behind its developer switch"},
     };
     for (const row& r : Rows)
     {
@@ -268,7 +320,7 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
         ASSERT_TRUE(fs::is_regular_file(r.Path));
         const verdict_test::run Any = verdict_test::Tool({"check", r.Path});
         EXPECT_EQ(Any.Status, r.Status) << Any.Out << Any.Err;
-        EXPECT_NE(Any.Out.find(r.pSays), std::string::npos) << Any.Out << Any.Err;
+        EXPECT_NE(Any.Out.find(r.Says), std::string::npos) << Any.Out << Any.Err;
         if (!r.pGroup)
             continue;
         const std::string Checked = r.Checked.empty() ? r.Path : r.Checked;
@@ -280,6 +332,15 @@ TEST(SettingsVerdict, CheckSendsEachFileTheGameWritesToItsOwnReader)
             << Any.Err;
     }
     // With the database the performance settings are judged: as written, accepted.
-    const verdict_test::run Given = verdict_test::Tool({"settings", "check", Settings + "/PerformanceSettings2.bin", Database});
+    const std::string Performance = In(Settings, ENG_PERFORMANCE_SETTINGS_FILE);
+    const verdict_test::run Given = verdict_test::Tool({"settings", "check", Performance, Database});
     EXPECT_EQ(Given.Status, 0) << Given.Out << Given.Err;
+    // A data folder given to a check that judges nothing against one is not
+    // used, and said so.
+    const verdict_test::run WithData = verdict_test::Tool({"check", "--data", Home.Path(), Audio});
+    EXPECT_EQ(WithData.Status, 0) << WithData.Out << WithData.Err;
+    EXPECT_NE(WithData.Err.find("is checked as settings (dumkin-data settings check); that check judges nothing "
+                                "against a data folder"),
+              std::string::npos)
+        << WithData.Err;
 }

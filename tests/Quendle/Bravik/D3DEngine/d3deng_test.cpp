@@ -1,6 +1,8 @@
 // Engine core without a display: command line, display and performance
-// settings, the scalability database and the reset-handler table.
+// settings, the scalability database, the reset-handler table and the
+// draw-state list's file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,7 +13,9 @@
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_local.h"
+#include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
+#include "q_fnv.h"
 #include "test_support.h"
 
 namespace
@@ -638,4 +642,70 @@ TEST(eng_Views, ActiveListKeepsOrder)
     EXPECT_EQ(R, 300);
     eng_DeactivateView(5);
     eng_DeactivateView(0);
+}
+
+// The cache folder's draw-state list as the start reads it: no file is no
+// list and nothing to say; a file that cannot be read, or that the reader
+// refuses (a list the earlier version wrote, its checksum summed from
+// another start than FNV-1a's), says why, naming the file.
+TEST(eng_DrawStates, ListFileReadOrWhyNot)
+{
+    dumkin_test::temp_dir Dir;
+    gldev_draw_state Record = {};
+    Record.FVF = D3DFVF_XYZ;
+    Record.Stride = 12;
+    Record.Type = D3DPT_TRIANGLELIST;
+    const std::vector<u8> Current = gldev_WriteDrawStates({Record});
+    ASSERT_FALSE(Current.empty());
+    std::vector<u8> Earlier = Current;
+    Earlier[8] = 1; // the version word
+    const size_t Body = Earlier.size() - sizeof(u64);
+    const u64 EarlierSum = q_Fnv1a64(Earlier.data(), Body, 1469598103934665603ull);
+    for (u32 b = 0; b < 8; b++)
+        Earlier[Body + b] = static_cast<u8>(EarlierSum >> (8 * b));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("current.bin"), Current));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("earlier.bin"), Earlier));
+    ASSERT_EQ(mkdir(Dir.File("folder.bin").c_str(), 0700), 0);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir.File("locked.bin"), Current));
+    ASSERT_EQ(chmod(Dir.File("locked.bin").c_str(), 0), 0);
+    struct row
+    {
+        const char* pFile;
+        bool bList;
+        const char* pWhy; // "" nothing to say
+        const char* pLogged;
+    };
+    const row Rows[] = {
+        {"current.bin", true, "", ""},
+        {"missing.bin", false, "", ""},
+        {"folder.bin", false, "folder.bin\" is a folder, not a file", "is a folder, not a file"},
+        {"earlier.bin", false, "earlier.bin\" is refused by its reader",
+         "a list of another version (1, records of 2136 bytes)"},
+        // Root reads it all the same: that case only where permissions hold.
+        {"locked.bin", false, "locked.bin\" cannot be read: Permission denied", "Permission denied"},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pFile);
+        if (!std::strcmp(r.pFile, "locked.bin") && geteuid() == 0)
+            continue;
+        std::vector<gldev_draw_state> Records(3);
+        char Why[1200] = "stale";
+        debug_capture Capture;
+        EXPECT_EQ(eng_ReadDrawStatesFile(Dir.File(r.pFile).c_str(), Records, Why, (s32)sizeof(Why)), r.bList);
+        EXPECT_EQ(Records.size(), r.bList ? 1u : 0u);
+        if (r.pWhy[0])
+        {
+            EXPECT_NE(std::strstr(Why, r.pWhy), nullptr) << Why;
+        }
+        else
+        {
+            EXPECT_STREQ(Why, "");
+        }
+        EXPECT_TRUE(Capture.Contains(r.pLogged)) << Capture.Get();
+        if (!r.pLogged[0])
+        {
+            EXPECT_EQ(Capture.Get(), "");
+        }
+    }
 }

@@ -58,31 +58,48 @@ TEST(q_safefile, WritesThroughAHiddenTemporaryAndRemovesStaleOnes)
 
 TEST(q_safefile, TemporaryNamesOfAnExtension)
 {
+    // pTarget: the file the temporary replaces (null: the name is none).
     struct row
     {
         const char* pName;
         const char* pExt;
         bool bTemp;
+        const char* pTarget;
     };
     const row Rows[] = {
-        {".Slumberfield - 1.dumkin.tmp", ".dumkin", true},
-        {".Slumberfield - 1.qbmp.tmp", ".qbmp", true},
-        {"Slumberfield - 1.qbmp.tmp", ".qbmp", true},
-        {".A.QBMP.TMP", ".qbmp", true},
-        {".CameraSettings.bin.tmp", ".bin", true},
-        {"Slumberfield - 1.qbmp", ".qbmp", false},
-        {"Slumberfield - 1.dumkin", ".dumkin", false},
-        {".qbmp.tmp", ".qbmp", false},
-        {"qbmp.tmp", ".qbmp", false},
-        {".x.dumkin.tmp", ".qbmp", false},
-        {".tmp", ".qbmp", false},
-        {"", ".qbmp", false},
+        {".Slumberfield - 1.dumkin.tmp", ".dumkin", true, "Slumberfield - 1.dumkin"},
+        {".Slumberfield - 1.qbmp.tmp", ".qbmp", true, "Slumberfield - 1.qbmp"},
+        {"Slumberfield - 1.qbmp.tmp", ".qbmp", true, "Slumberfield - 1.qbmp"},
+        {".A.QBMP.TMP", ".qbmp", true, "A.QBMP"},
+        {".CameraSettings.bin.tmp", ".bin", true, "CameraSettings.bin"},
+        {"Slumberfield - 1.qbmp", ".qbmp", false, nullptr},
+        {"Slumberfield - 1.dumkin", ".dumkin", false, nullptr},
+        {".qbmp.tmp", ".qbmp", false, "qbmp"},
+        {"qbmp.tmp", ".qbmp", false, "qbmp"},
+        {".x.dumkin.tmp", ".qbmp", false, "x.dumkin"},
+        {".tmp", ".qbmp", false, nullptr},
+        {"..tmp", ".qbmp", false, nullptr},
+        {"", ".qbmp", false, nullptr},
     };
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
         EXPECT_EQ(q_IsSafeTempOf(R.pName, R.pExt), R.bTemp);
+        char Target[64] = "unchanged";
+        EXPECT_EQ(q_SafeTempTarget(R.pName, Target, sizeof(Target)), R.pTarget != nullptr);
+        if (R.pTarget)
+        {
+            EXPECT_STREQ(Target, R.pTarget);
+        }
     }
+    // The name of q_SafeTempName's temporary gives back the file's; a buffer
+    // too small for it gives nothing.
+    char Temp[64], Target[64];
+    ASSERT_TRUE(q_SafeTempName("AudioSettings.bin", Temp, sizeof(Temp)));
+    ASSERT_TRUE(q_SafeTempTarget(Temp, Target, sizeof(Target)));
+    EXPECT_STREQ(Target, "AudioSettings.bin");
+    EXPECT_FALSE(q_SafeTempTarget(Temp, Target, 17));
+    EXPECT_TRUE(q_SafeTempTarget(Temp, Target, 18));
 }
 
 // A full disk refuses what the write buffer still holds only when it is
