@@ -76,16 +76,33 @@ bool sweep_Probe(const collision_mgr& M, const vector3 V[3], const bbox& TriBox,
         K = Lo + (Hi - Lo) * Step;
     }
     // Ten free probes that stop short of the end leave the rest of a long move untested: a cylinder
-    // ending inside the triangle would pass it unseen. Test the end; when it is blocked, bisect.
+    // ending inside the triangle, or past it (into a pillar, through a wall), would pass it unseen.
+    // The rest is walked in steps of the first probe's, at most the cylinder's own size, so that no
+    // two neighbouring probes stand either side of the triangle's plane without one touching it;
+    // at the first blocked one, bisect back to the last free.
     if (!bHit && Lo < 1.0f)
     {
+        f32 Walk = (M.m_CylRadius < M.m_CylHeight ? M.m_CylRadius : M.m_CylHeight) / M.m_CylLength;
+        if (!(Walk > 0.0f))
+            Walk = 1.0f; // a flat or thin cylinder: the end alone
         vector3 C, N;
-        if (Blocked(1.0f, &C, &N))
+        for (f32 At = Lo + Walk; !bHit; At += Walk)
         {
-            Hi = 1.0f;
-            Contact = C;
-            Normal = N;
-            bHit = true;
+            const f32 Probe = At < 1.0f ? At : 1.0f;
+            if (Blocked(Probe, &C, &N))
+            {
+                Hi = Probe;
+                Contact = C;
+                Normal = N;
+                bHit = true;
+            }
+            else if (Probe >= 1.0f)
+                break;
+            else
+                Lo = Probe;
+        }
+        if (bHit)
+        {
             for (s32 Probe = 0; Probe < 24 && !(Hi - Lo < Tol); Probe++)
             {
                 K = Lo + (Hi - Lo) * 0.5f;

@@ -286,12 +286,17 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     if (m_Mode != CAMERA_MODE_CHASE && m_Mode != CAMERA_MODE_TARGET && m_Mode != CAMERA_MODE_DEATH)
         return To;
     object* pPlayer = m_pEnv->GetPlayer();
-    // His next step counts: an eye he is walking into is not clear of him.
-    const f32 Lead = GetPlayerLead();
-    if (!pPlayer || IsClearOfPlayer(To, Lead) || !IsClearOfPlayer(Goal))
+    if (!pPlayer)
         return To;
     const bbox& Box = pPlayer->GetBBox();
     const vector3 Focus = camera_PlayerFocus(pPlayer->GetPosition(), Box);
+    // His next step counts: an eye he is walking into is not clear of him.
+    // A step toward him keeps his whole distance: the tolerance is for an
+    // eye that stands there already, not one on its way in.
+    const f32 Lead = GetPlayerLead();
+    const f32 Slack = (To - Focus).LengthSquared() < (From - Focus).LengthSquared() ? CAMERA_KEEP_TOLERANCE : 0.0f;
+    if (IsClearOfPlayer(To, Lead + Slack) || !IsClearOfPlayer(Goal))
+        return To;
     // The same share of the way, taken round him: the yaw about his focus,
     // the horizontal distance and the height each go that share from where
     // the eye is toward the goal, and the eye keeps just outside the
@@ -308,13 +313,39 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
     const f32 L = Out.Length();
     if (L < Keep)
         Out = L > 0.0f ? Out * (Keep / L) : vector3(0, Keep, 0);
+    auto IsClearWay = [&](const vector3& End) {
+        g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &From, &End, m_pTuning->CameraSize, CAMERA_COLLIDE_MASK);
+        g_CollisionMgr.SetMaxCollisions(1);
+        return !g_CollisionMgr.CheckCollisions();
+    };
     const vector3 Round = Focus + Out;
-    g_CollisionMgr.CameraSphereSetup(m_CameraGuid, &From, &Round, m_pTuning->CameraSize, CAMERA_COLLIDE_MASK);
-    g_CollisionMgr.SetMaxCollisions(1);
-    if (!g_CollisionMgr.CheckCollisions())
+    if (IsClearWay(Round))
         return Round;
-    // A wall cuts the way round: the eye waits where it is for this step
-    // rather than dive at him (the goal moves on as he does).
+    // A wall cuts the way round at that height (the corner of a pillar he
+    // stands beside, between the eye and its goal): the same turn and
+    // distance from him, looking down on him more steeply, pass nearer him
+    // across the ground, over his shoulder, up to the manual limit. Waiting
+    // there instead, the eye would fall ever further behind its goal, to
+    // cover a third of the whole gap in one jerk once let go.
+    const f32 Reach = Out.Length();
+    const f32 Pitch0 = q_atan2(Out.y, q_sqrt(Out.x * Out.x + Out.z * Out.z));
+    const f32 Top = m_pTuning->ManualMaxPitch;
+    for (s32 Step = 1; Step <= CAMERA_LIFT_STEPS && Pitch0 < Top; Step++)
+    {
+        const f32 Pitch = Pitch0 + (Top - Pitch0) * static_cast<f32>(Step) / CAMERA_LIFT_STEPS;
+        const f32 Across = q_cos(Pitch) * Reach;
+        const vector3 Raised = Focus + vector3(q_sin(Yaw) * Across, q_sin(Pitch) * Reach, q_cos(Yaw) * Across);
+        if (!IsClearWay(Raised))
+            continue;
+        // No farther along that clear way in this step than its step toward
+        // the goal, where that still keeps clear of him.
+        const vector3 Rise = Raised - From;
+        const f32 Most = (To - From).Length(), Far = Rise.Length();
+        const vector3 Near = Far > Most ? From + Rise * (Most / Far) : Raised;
+        return IsClearOfPlayer(Near, Lead) ? Near : Raised;
+    }
+    // No clear way round: the eye waits where it is for this step rather
+    // than dive at him (the goal moves on as he does).
     return IsClearOfPlayer(From, Lead) ? From : To;
 }
 

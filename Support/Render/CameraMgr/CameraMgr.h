@@ -290,11 +290,15 @@ public:
     // otherwise.
     vector3 LiftOverPlayer(const vector3& N, const vector3& Blocked);
     // The camera object's step from From to To in the chase, target and
-    // death modes: when To is nearer the player than the eye keeps while the
+    // death modes: when To is nearer the player than the eye keeps (a step
+    // toward him without the tolerance of an eye already there) while the
     // goal is not (a swing round him, a wall's pull toward him), the step
     // goes round him instead, the same share of the way about his focus and
-    // at least just outside that distance; where a wall stands in that way
-    // the eye stays at From (when From is clear of him) for this step; else To.
+    // at least just outside that distance; where a wall stands in that way,
+    // the same turn and distance at steeper pitches up to the manual limit
+    // (no farther than the step's length when that keeps clear of him);
+    // where a wall stands in all of them the eye stays at From (when From
+    // is clear of him) for this step; else To.
     vector3 OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal);
     void CorrectCameraPosition(f32 dt);
     vector3 GetLookAhead(f32 dt);

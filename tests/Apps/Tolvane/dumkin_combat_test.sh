@@ -287,7 +287,11 @@ aim_pid=$!
 # and steps up before the shaman (frames 284-301), where he stands, far from
 # the guard, while the guard calms down. The guard's first state, taken as
 # the opening ends, is idle. The camera shows him all the way: the chasing
-# guard may come between, but the eye is never near enough to fade him.
+# guard may come between, but the eye is never near enough to fade him. Nor
+# does it jump: as he turns east beside the pillar the eye goes round him
+# over his shoulder, past the pillar's corner, and takes no step of 50 or
+# more beyond his own (the largest, 44, is its swing round him as he turns);
+# it once waited at that corner for five frames, then jumped 77 in one.
 flight="$work/flight"
 mkdir -p "$flight/cfg" "$flight/share" "$flight/run"
 chmod 700 "$flight/run"
@@ -316,6 +320,8 @@ check "flight: every requested animation exists" \
 check "flight: the player is alive" grep -q -E '^dumkin: player health [1-9][0-9]* of' "$flight/out.txt"
 check "flight: the camera shows him readably all the way ($(camera_summary "$flight/out.txt"))" \
     camera_readable "$flight/out.txt" 500
+read -r _ _ _ _ _ _ step < <(camera_summary "$flight/out.txt")
+check "flight: the eye's largest step of its own, every frame counted, is under 50 (${step:-none})" test "${step:-999}" -lt 50
 
 # The first-person aim run started beside the flight.
 wait "$aim_pid"

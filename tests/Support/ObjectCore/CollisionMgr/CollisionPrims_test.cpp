@@ -248,6 +248,12 @@ TEST_F(cylinder_sweep_test, T2CProbesTowardsTheFirstContact)
         {"long move ending in the wall", V(-330, 0, 0), V(-10, 0, 0), Wall, true, 300.0f / 320.0f,
          300.0f / 320.0f - 0.1f / 320.0f},
         {"long move stopping short of the wall", V(-330, 0, 0), V(-40, 0, 0), Wall, false, 0, 0},
+        // Ending past it (into a pillar, through a thin wall), the cylinder at its end touches it no more
+        // than at the last of those probes: the move between them crosses it all the same.
+        {"long move ending past the wall", V(-330, 0, 0), V(40, 0, 0), Wall, true, 300.0f / 370.0f,
+         300.0f / 370.0f - 0.1f / 370.0f},
+        {"long move through the wall", V(-330, 0, 0), V(100, 0, 0), Wall, true, 300.0f / 430.0f,
+         300.0f / 430.0f - 0.1f / 430.0f},
     };
     for (const row& R : Rows)
     {

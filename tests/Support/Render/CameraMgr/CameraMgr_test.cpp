@@ -313,6 +313,63 @@ TEST(camera_collision, TheEyeKeepsOutOfThePlayersFadeDistance)
     }
 }
 
+// The camera object on its way round him, stepped toward a goal that stays
+// put (he stands at the origin, his fade distance 100 from his focus 90 up):
+// a step on the chord of its way round that would end just inside his
+// distance goes round him instead; the corner of a pillar beside him that
+// cuts the way round at the eye's height is passed over his shoulder, where
+// the eye used to wait for good (and, its goal moving on, jump a third of
+// the gap at once when let go).
+TEST(camera_collision, TheEyeOnItsWayRoundHimKeepsHisWholeDistanceAndPassesAPillarsCorner)
+{
+    struct row
+    {
+        const char* pName;
+        bool bPillar; // 80 square, 400 high, its near corner at (90, -30)
+        vector3 From, Goal;
+    } Rows[] = {
+        // 103 from his focus either side of straight behind; a third of the
+        // chord ends 99.5 from it.
+        {"a short turn behind him", false, vector3(-28.57f, 90, 98.96f), vector3(28.57f, 90, 98.96f)},
+        {"round a pillar's corner beside him", true, vector3(105, 150, 0), vector3(60, 130, -105)},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        camera_harness H;
+        g_CameraMgr.m_Flags &= ~CAMERA_FLAG_FREE_MOVE;
+        H.Player(vector3(0, 0, 0));
+        const vector3 Focus(0, 90, 0);
+        g_CameraMgr.m_LookAt = g_CameraMgr.m_PrevLookAt = Focus;
+        const f32 Keep = g_CameraMgr.GetTuning().AutoMinDist_PC; // nearer than his box's diagonal
+        const f32 x0 = 90, x1 = 170, z0 = -110, z1 = -30, Top = 400;
+        if (R.bPillar)
+        {
+            H.Quad(vector3(x0, 0, z1), vector3(x0, 0, z0), vector3(x0, Top, z0), vector3(x0, Top, z1));
+            H.Quad(vector3(x0, 0, z1), vector3(x1, 0, z1), vector3(x1, Top, z1), vector3(x0, Top, z1));
+            H.Quad(vector3(x1, 0, z1), vector3(x1, 0, z0), vector3(x1, Top, z0), vector3(x1, Top, z1));
+            H.Quad(vector3(x0, 0, z0), vector3(x1, 0, z0), vector3(x1, Top, z0), vector3(x0, Top, z0));
+        }
+        camera* pCam = H.Camera();
+        ASSERT_GT((R.From - Focus).Length(), Keep + 2.0f);
+        ASSERT_GT((R.Goal - Focus).Length(), Keep + 2.0f);
+        pCam->Snap(R.From, Focus, 0, 1.0f, 10, 1000);
+        pCam->SetDesired(R.Goal, Focus, 0, 1.0f, 10, 1000);
+        for (s32 i = 0; i < 30; i++)
+        {
+            pCam->MoveTowardsDesired(CAMHARNESS_DT);
+            const vector3 P = pCam->GetPosition();
+            EXPECT_GE((P - Focus).Length(), Keep) << "step " << i << ": " << P.x << " " << P.y << " " << P.z;
+            // The eye's sphere (15) stays out of the pillar.
+            const f32 dx = P.x < x0 ? x0 - P.x : (P.x > x1 ? P.x - x1 : 0.0f);
+            const f32 dz = P.z < z0 ? z0 - P.z : (P.z > z1 ? P.z - z1 : 0.0f);
+            if (R.bPillar)
+                EXPECT_GE(q_sqrt(dx * dx + dz * dz), 14.0f) << "step " << i << ": " << P.x << " " << P.z;
+        }
+        EXPECT_LT((pCam->GetPosition() - R.Goal).Length(), 16.0f) << "come to its goal";
+    }
+}
+
 TEST(camera_mgr, ModePrioritiesAndTheirFlags)
 {
     camera_harness H;
