@@ -100,15 +100,15 @@ read -r near < <(energy ambience 200 265 2200)
 check "the hearth grows louder as the camera nears it (2200 Hz $far, then $near)" test "$near" -gt $((2 * far + 1))
 
 # sides: north past the hearth (at x -300, z 300: on his right as he faces
-# north), a wait, then about (slot 46 turns him 8 degrees a frame, 22 frames)
-# and a wait: the hearth is then on his left. Its crackle (pops ringing near
-# 2200 Hz) is louder on the right first, on the left after. He stops 1.4 m
-# short of the north wall, where the camera, turned about with him, stands
-# behind him (with the wall right at his back it turns along the wall to
-# his side, and the hearth is on the camera's right).
-run sides 300 "0:0,0/10:0,1/95:0,0/200:0,0,46/223:0,0"
-read -r right_before < <(side=2 energy sides 140 195 2200)
-read -r left_before < <(energy sides 140 195 2200)
+# north), a wait, then about (slot 46 turns him 8 degrees a frame, 28 frames,
+# done before the goblin guard's second blow at frame 220 would stop the
+# turn) and a wait: the hearth is then on his left. Its crackle (pops
+# ringing near 2200 Hz) is louder on the right first, on the left after. He
+# stops 1.2 m short of the north wall, facing south-east, where the camera,
+# turned about with him, stands behind him as far as the wall lets it.
+run sides 300 "0:0,0/10:0,1/95:0,0/186:0,0,46/214:0,0"
+read -r right_before < <(side=2 energy sides 140 182 2200)
+read -r left_before < <(energy sides 140 182 2200)
 read -r right_after < <(side=2 energy sides 240 295 2200)
 read -r left_after < <(energy sides 240 295 2200)
 check "the hearth is heard from his right (left $left_before, right $right_before)" \
