@@ -298,7 +298,9 @@ TEST(SaveVerdict, TheLevelRecordBesideASaveIsReadAsTheLoadReadsIt)
         SCOPED_TRACE(r.pName);
         std::remove(Side.c_str());
         if (!r.Record.empty())
+        {
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Side, std::vector<unsigned char>(r.Record.begin(), r.Record.end())));
+        }
         const verdict_test::run Check = verdict_test::Tool({"save", "check", Path});
         const verdict_test::run Dump = verdict_test::Tool({"save", "dump", Path});
         EXPECT_EQ(Check.Status, r.pRefusal ? 1 : 3) << Check.Out << Check.Err;

@@ -302,7 +302,9 @@ TEST(StoryValuesVerdict, EachValueHeldOrRefusedWithALineTheToolRepeats)
                                                                             : "cinema::";
             for (const std::string& l : G.Lines)
                 if (l.rfind(pScope, 0) == 0)
+                {
                     EXPECT_NE(Check.Out.find(verdict_test::Reason(l)), std::string::npos) << l << "\n" << Check.Out;
+                }
         }
     }
     conversation_SetLevelPackages(nullptr);

@@ -948,7 +948,12 @@ TEST(BinIn, ARecordDifferingFromTheLayoutInOneFieldIsReadByItsOwn)
             auto Record = [n](int Base) {
                 binin_raw_record R;
                 for (int i = 0; i < n; ++i)
-                    R.push_back({"F" + std::to_string(i) + ":d", binin_Words({static_cast<u32>(Base + i)})});
+                {
+                    std::string Key = "F";
+                    Key += std::to_string(i);
+                    Key += ":d";
+                    R.push_back({Key, binin_Words({static_cast<u32>(Base + i)})});
+                }
                 return R;
             };
             binin_raw_record Renamed = Record(100);

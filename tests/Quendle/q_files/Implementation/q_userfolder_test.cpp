@@ -74,7 +74,9 @@ TEST(q_userfolder, ResolvesTheUsersValueAsTheSystemDoes)
         const char* pHome = R.HomeValue == "(unset)" ? nullptr : R.HomeValue.c_str();
         EXPECT_EQ(q_ResolveUserFolder(pValue, pHome, R.pDefault, Out, static_cast<s32>(sizeof(Out))), R.bFound);
         if (R.bFound)
+        {
             EXPECT_EQ(std::string(Out), R.Expected);
+        }
     }
 
     // From the environment: the value the game starts with, resolved; a

@@ -231,7 +231,9 @@ TEST(camera_collision, AWallCloseBehindThePlayerTurnsTheEyeAlongItBeforeLookingD
         case TURNS:
             EXPECT_GT(std::fabs(Side), 60.0f) << "turned round him along the wall";
             if (R.Side != 0.0f)
+            {
                 EXPECT_GT(Side * R.Side, 0.0f) << "to that side";
+            }
             EXPECT_LE(Up, Manual + 0.01f) << "no steeper than the manual limit";
             break;
         default:
@@ -364,7 +366,9 @@ TEST(camera_collision, TheEyeOnItsWayRoundHimKeepsHisWholeDistanceAndPassesAPill
             const f32 dx = P.x < x0 ? x0 - P.x : (P.x > x1 ? P.x - x1 : 0.0f);
             const f32 dz = P.z < z0 ? z0 - P.z : (P.z > z1 ? P.z - z1 : 0.0f);
             if (R.bPillar)
+            {
                 EXPECT_GE(q_sqrt(dx * dx + dz * dz), 14.0f) << "step " << i << ": " << P.x << " " << P.z;
+            }
         }
         EXPECT_LT((pCam->GetPosition() - R.Goal).Length(), 16.0f) << "come to its goal";
     }
@@ -1109,13 +1113,17 @@ TEST(camera_mgr, TheEyeKeepsOutOfACharactersBody)
             pCharacter->BodyRadius = Radius;
             const vector3 Body = pCharacter->GetPosition() + pCharacter->BodyAt;
             if (R.bAtTheEye)
+            {
                 EXPECT_TRUE(g_CameraMgr.IsInCharacter(Eye0)) << "the eye stands in its body";
+            }
             H.Step(30);
             const vector3 Eye = H.Camera()->GetPosition();
             EXPECT_GE((Eye - Body).Length(), Radius) << "out of its body: " << Eye.x << " " << Eye.y << " " << Eye.z;
             EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(Eye)) << "and clear of him";
             if (!R.bAtTheEye)
+            {
                 EXPECT_NEAR(Eye0.x, Eye.x, 5.0f) << "in its box, out of its body: left where it was";
+            }
         }
 }
 

@@ -462,9 +462,13 @@ TEST_F(drawtest_rec_fixture, PartsShareAFlushOnlyOnOneLineWithOneMatrix)
         void* pVerts = nullptr;
         Filler.Lock(&pVerts, false);
         if (R.FillerIndices < 0)
+        {
             eng_DrawDynamicVB(&Filler, false);
+        }
         else if (R.FillerVertices != 0)
+        {
             ASSERT_TRUE(pCache->Place(&Filler));
+        }
         if (R.bPlaceA)
         {
             eng_DrawDynamicVB(pA, false);

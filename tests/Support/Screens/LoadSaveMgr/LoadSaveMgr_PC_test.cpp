@@ -530,10 +530,14 @@ TEST_F(LoadSaveMgrTest, ASaveComesBackInTheLevelItWasMadeIn)
             EXPECT_EQ(SlotNames(), std::vector<std::string>{"Hamlet - 1.dumkin"});
         }
         else if (r.pRecord)
+        {
             ASSERT_TRUE(dumkin_test::WriteFileBytes(Path("Hamlet - 1.level"), r.pRecord, std::strlen(r.pRecord)));
+        }
         EXPECT_EQ(Exists("Hamlet - 1.level"), r.pRecord != nullptr);
         if (r.pRecord)
+        {
             EXPECT_EQ(Record(), r.pRecord);
+        }
 
         s_LsmTestAsked.clear();
         FrontEnd_Mgr::SetLoadingSave(FALSE);

@@ -119,7 +119,9 @@ TEST(SaveFile, ASaveIsNamedAfterItsChapterOrItsOwnLevel)
         char Name[SAVE_FILE_NAME_SIZE + 8];
         EXPECT_EQ(savefile_SiblingName(Name, sizeof(Name), r.pSave, r.pExtension), r.pName != nullptr);
         if (r.pName)
+        {
             EXPECT_STREQ(Name, r.pName);
+        }
     }
 }
 
@@ -178,7 +180,9 @@ TEST(SaveFile, TheLevelRecordHoldsALineForEachSaveItBelongsTo)
                                          "record", Level, sizeof(Level)),
                   r.Found);
         if (r.Found > 0)
+        {
             EXPECT_STREQ(Level, r.pLevel);
+        }
     }
 }
 
