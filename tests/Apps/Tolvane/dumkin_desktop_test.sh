@@ -354,13 +354,15 @@ check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.
 
 # 7. The legal screen: a quick tap in its first two seconds is dropped, not
 # kept for its first read after them (which would end it at once, by about
-# 2.3 s); quick taps after them end it (one every half second from three
-# seconds after the start: the first counts, whatever time its frame takes).
+# 2.3 s); quick taps after them end it (one every half second from 3.8
+# seconds after the back buffer's line: the first counts, whatever time its
+# frame takes). The screen's clock starts a little after that line (later
+# on a loaded machine, up to a second): its time then is 2.8 s at least.
 game legal "$disp" /windowed /size 1024 768
 check "legal: the program starts" wait_for "$work/legal/out.txt" '^dumkin: back buffer ' 60
 xdotool mousemove 512 384
 xdotool key Return
-sleep 3
+sleep 3.8
 for i in $(seq 8); do
     grep -q '^dumkin: legal screen shown' "$work/legal/out.txt" && break
     xdotool key Return
@@ -369,7 +371,7 @@ done
 check "legal: a later tap ends it" wait_for "$work/legal/out.txt" '^dumkin: legal screen shown for' 20
 shown=$(sed -n -E 's/^dumkin: legal screen shown for ([0-9.]+) s$/\1/p' "$work/legal/out.txt")
 check "legal: the early tap is dropped, a later one counts (shown ${shown:-?} s)" \
-    awk -v s="${shown:-0}" 'BEGIN { exit !(s >= 2.5 && s < 5.0) }'
+    awk -v s="${shown:-0}" 'BEGIN { exit !(s >= 2.7 && s < 5.0) }'
 kill -INT "$gpid"
 ended legal 60
 
