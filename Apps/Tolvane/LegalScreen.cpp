@@ -119,6 +119,11 @@ bool ShowLegalScreen(bool bCounted)
         // first until the screen reads input, then a slice of each frame, so
         // the screen answers a key as it does without a list; what its time
         // does not reach is passed over for this start.
+        // A drawing that runs past the first two seconds (it fills them on
+        // a loaded machine) keeps the frame's read among them: what was
+        // pressed while it drew was pressed in those seconds.
+        const bool bDeafBeforeDrawing = Seconds() <= LEGAL_DEAF_SECONDS;
+        const bool bDrew = bKnownStates;
         if (bKnownStates)
             bKnownStates = main_DrawKnownStates(FramesDrawn == 0 ? LEGAL_DEAF_SECONDS * 1000.0f - Timer.ReadMs()
                                                                  : LEGAL_DRAW_SLICE_MS);
@@ -129,7 +134,7 @@ bool ShowLegalScreen(bool bCounted)
         // where what they say is dropped: a press made then is taken by its
         // read, never counted later.
         const s32 bChanged = input_UpdateState();
-        if (Seconds() > LEGAL_DEAF_SECONDS)
+        if (Seconds() > LEGAL_DEAF_SECONDS && !(bDrew && bDeafBeforeDrawing))
         {
             // The update reports no change in the frame the quit message
             // arrives (and after it), so the quit message is tested on its own.
