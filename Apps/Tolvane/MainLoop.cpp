@@ -944,6 +944,7 @@ void AppMain()
     const bool bUnpaced = autorun_IsUnpaced();
     frontend_SetPaced(!bUnpaced);
     qtimer LegalTimer;
+    autorun_OnLegalScreenShown();
     LegalTimer.Start();
     bool bQuit = ShowLegalScreen(bUnpaced);
     autorun_OnLegalScreen(LegalTimer.ReadSec(), bQuit);

@@ -1290,6 +1290,12 @@ void autorun_OnAppInitDone()
     fflush(stdout);
 }
 
+void autorun_OnLegalScreenShown()
+{
+    printf("dumkin: legal screen shows\n");
+    fflush(stdout);
+}
+
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit)
 {
     printf("dumkin: legal screen shown for %.1f s%s\n", Seconds, bQuit ? ", quit asked" : "");

@@ -54,6 +54,8 @@ void autorun_OnFrontEndStart();
 
 void autorun_MarkProcessStart();
 void autorun_OnAppInitDone();
+// The legal screen's time starts (its line lets a test time its keys by it).
+void autorun_OnLegalScreenShown();
 void autorun_OnLegalScreen(f32 Seconds, bool bQuit);
 // The draw-state list drawn at the start (eng_EndKnownStates), in Ms.
 void autorun_OnKnownDrawStates(const eng_known_states& States, f32 Ms);

@@ -354,15 +354,14 @@ check "gone: it prints its figures" grep -q "^dumkin: figures$" "$work/gone/out.
 
 # 7. The legal screen: a quick tap in its first two seconds is dropped, not
 # kept for its first read after them (which would end it at once, by about
-# 2.3 s); quick taps after them end it (one every half second from 3.8
-# seconds after the back buffer's line: the first counts, whatever time its
-# frame takes). The screen's clock starts a little after that line (later
-# on a loaded machine, up to a second): its time then is 2.8 s at least.
+# 2.3 s); quick taps after them end it (one every half second from three
+# seconds after the screen shows: the first counts, whatever time its frame
+# takes).
 game legal "$disp" /windowed /size 1024 768
-check "legal: the program starts" wait_for "$work/legal/out.txt" '^dumkin: back buffer ' 60
+check "legal: the program starts" wait_for "$work/legal/out.txt" '^dumkin: legal screen shows$' 60
 xdotool mousemove 512 384
 xdotool key Return
-sleep 3.8
+sleep 3
 for i in $(seq 8); do
     grep -q '^dumkin: legal screen shown' "$work/legal/out.txt" && break
     xdotool key Return
