@@ -102,23 +102,6 @@ static main_clutter_camera s_ClutterCamera;
 static bool s_bWorkingFolderSet = false;
 static char s_DataRoot[Q_PATH_SIZE * 4];
 
-// True when Folder holds pName in any letter case (as the file device finds
-// names): a folder when bFolder, else a regular file.
-static bool main_HoldsEntry(const std::filesystem::path& Folder, const char* pName, bool bFolder)
-{
-    std::error_code Ec;
-    std::filesystem::directory_iterator It(Folder, Ec), End;
-    for (; !Ec && It != End; It.increment(Ec))
-    {
-        if (q_stricmp(It->path().filename().string().c_str(), pName) != 0)
-            continue;
-        std::error_code Ec2;
-        if (bFolder ? It->is_directory(Ec2) : It->is_regular_file(Ec2))
-            return true;
-    }
-    return false;
-}
-
 // The folder the game starts in is the data root when it holds "common";
 // otherwise the configured root (command line, then DUMKIN_DATA), and the
 // development root when nothing is configured (settings_ChooseDataRoot).
@@ -321,7 +304,7 @@ static void main_CheckLevelName()
             if (!It->is_directory(Ec3))
                 continue;
             const std::string Name = It->path().filename().string();
-            const bool bLevel = main_HoldsEntry(It->path(), LAYER_LEVEL_LIST, false);
+            const bool bLevel = settings_HoldsEntry(It->path().string().c_str(), LAYER_LEVEL_LIST, false);
             if (q_stricmp(Name.c_str(), pLevel) == 0)
             {
                 if (bLevel)

@@ -402,17 +402,24 @@ bool settings_CopyPath(const std::string& Path, char* pBuf, s32 BufSize)
 }
 } // namespace
 
-bool settings_HoldsCommonFolder(const char* pFolder)
+bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder)
 {
     std::error_code Ec;
     std::filesystem::directory_iterator It(pFolder ? pFolder : "", Ec), End;
     for (; !Ec && It != End; It.increment(Ec))
     {
+        if (q_stricmp(It->path().filename().string().c_str(), pName) != 0)
+            continue;
         std::error_code TypeError;
-        if (q_stricmp(It->path().filename().string().c_str(), "common") == 0 && It->is_directory(TypeError))
+        if (bFolder ? It->is_directory(TypeError) : It->is_regular_file(TypeError))
             return true;
     }
     return false;
+}
+
+bool settings_HoldsCommonFolder(const char* pFolder)
+{
+    return settings_HoldsEntry(pFolder, "common", true);
 }
 
 bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)

@@ -80,8 +80,10 @@ void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);
 // ---- the data root ------------------------------------------------------------------
 // The game's data is what the data root's "common" folder holds.
 
-// True when pFolder holds a folder "common" in any letter case (as the file
-// device finds names).
+// True when pFolder holds pName in any letter case (as the file device finds
+// names): a folder when bFolder, else a regular file.
+bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder);
+// True when pFolder holds a folder "common" in any letter case.
 bool settings_HoldsCommonFolder(const char* pFolder);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as

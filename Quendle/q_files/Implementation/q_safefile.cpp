@@ -45,22 +45,6 @@ void safefile_FolderOf(const char* pPath, char* pBuf, s32 BufSize)
     pBuf[n] = 0;
 }
 
-bool safefile_EndsWith(const char* pText, s32 Len, const char* pEnd);
-
-// Where the <name> of a temporary's file name starts and how long it is:
-// false for no such name (no ".tmp" at the end, or nothing before it).
-bool safefile_TempTarget(const char* pFileName, s32& Start, s32& Length)
-{
-    if (!pFileName)
-        return false;
-    const s32 Len = q_strlen(pFileName);
-    if (!safefile_EndsWith(pFileName, Len, ".tmp"))
-        return false;
-    Start = pFileName[0] == '.' ? 1 : 0;
-    Length = Len - 4 - Start;
-    return Length > 0;
-}
-
 bool safefile_EndsWith(const char* pText, s32 Len, const char* pEnd)
 {
     const s32 EndLen = q_strlen(pEnd);
@@ -77,6 +61,20 @@ bool safefile_EndsWith(const char* pText, s32 Len, const char* pEnd)
             return false;
     }
     return true;
+}
+
+// Where the <name> of a temporary's file name starts and how long it is:
+// false for no such name (no ".tmp" at the end, or nothing before it).
+bool safefile_TempTarget(const char* pFileName, s32& Start, s32& Length)
+{
+    if (!pFileName)
+        return false;
+    const s32 Len = q_strlen(pFileName);
+    if (!safefile_EndsWith(pFileName, Len, ".tmp"))
+        return false;
+    Start = pFileName[0] == '.' ? 1 : 0;
+    Length = Len - 4 - Start;
+    return Length > 0;
 }
 } // namespace
 
