@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "anim_writer.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "q_file.h"
 #include "q_memory.h"
 
@@ -42,9 +42,6 @@ bool animbench_Setup()
     std::string Error;
     if (!animw_Write(G, Bytes, Error))
         return false;
-    s_Dir = (std::filesystem::temp_directory_path() / "dumkin-anim-bench").string();
-    std::error_code Ec;
-    std::filesystem::create_directories(s_Dir, Ec);
     const std::string Path = s_Dir + "/bench.charanim";
     FILE* f = std::fopen(Path.c_str(), "wb");
     if (!f)
@@ -245,6 +242,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    bench_scratch Scratch("dumkin-anim-bench");
+    s_Dir = Scratch.Path();
     int Result = 0;
     if (!animbench_Setup())
     {
@@ -277,8 +276,7 @@ int main(int argc, char** argv)
     s_Group.m_Handle = RHANDLE_NONE;
     g_RscMgr.Kill();
     anim_FlushKeyCache();
-    std::error_code Ec;
-    std::filesystem::remove_all(s_Dir, Ec);
+    Scratch.Remove();
     q_Kill();
     benchmark::Shutdown();
     return Result;

@@ -14,6 +14,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "anim_writer.h"
+#include "bench_scratch.h"
 #include "level_npc.h"
 
 #include <cctype>
@@ -34,10 +35,10 @@ inline qbool bench_NpcEye(vector3* pOut)
 
 struct bench_npc_data
 {
+    bench_scratch Scratch;
     std::string Root;
 
-    explicit bench_npc_data(const char* pScratch)
-        : Root((std::filesystem::temp_directory_path() / pScratch).string())
+    explicit bench_npc_data(const char* pScratch) : Scratch(pScratch), Root(Scratch.Path())
     {
         animw_group G;
         animkit_HumanoidSet(G, "Walker");
@@ -71,8 +72,7 @@ struct bench_npc_data
         NPCAnimRegistry::Clear();
         g_RscMgr.Kill();
         anim_FlushKeyCache();
-        std::error_code Ec;
-        std::filesystem::remove_all(Root, Ec);
+        Scratch.Remove();
     }
 
     // A creature of the type at a place; NULL when the manager made none (or

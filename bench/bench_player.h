@@ -11,6 +11,7 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "anim_kit_player.h"
 #include "anim_writer.h"
+#include "bench_scratch.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,9 +20,10 @@
 
 struct bench_player_data
 {
+    bench_scratch Scratch;
     std::filesystem::path Dir;
 
-    explicit bench_player_data(const char* pScratch) : Dir(std::filesystem::temp_directory_path() / pScratch)
+    explicit bench_player_data(const char* pScratch) : Scratch(pScratch), Dir(Scratch.Path())
     {
         std::filesystem::create_directories(Dir / "wemble");
         animw_group G;
@@ -48,7 +50,6 @@ struct bench_player_data
     {
         g_ObjMgr.Kill();
         g_RscMgr.Kill();
-        std::error_code Ec;
-        std::filesystem::remove_all(Dir, Ec);
+        Scratch.Remove();
     }
 };

@@ -10,6 +10,7 @@
 // in a plain loop.
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
@@ -56,7 +57,8 @@ struct bossbench_creature
 
 struct bossbench_world
 {
-    std::string Root = (std::filesystem::temp_directory_path() / "dumkin-boss-bench").string();
+    bench_scratch Scratch{"dumkin-boss-bench"};
+    std::string Root = Scratch.Path();
     std::vector<NPCObject*> Fighters;
     std::vector<NPCObject*> Bare;
     std::map<NPCObject*, s32> Ages;
@@ -178,8 +180,7 @@ struct bossbench_world
         NPCAnimRegistry::Clear();
         g_RscMgr.Kill();
         g_SwooshMgr.Kill();
-        std::error_code Ec;
-        std::filesystem::remove_all(Root, Ec);
+        Scratch.Remove();
     }
 };
 } // namespace

@@ -10,6 +10,7 @@
 // program prints the processor milliseconds of one import and the ratio.
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/ObjectCore/Cinema/Conversation.h"
@@ -22,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,7 +97,8 @@ level_conversation_desc cinimpbench_Conversations()
 
 struct cinimpbench_world
 {
-    std::string Folder = (std::filesystem::temp_directory_path() / "dumkin-cinemaimport-bench").string();
+    bench_scratch Scratch{"dumkin-cinemaimport-bench"};
+    std::string Folder = Scratch.Path();
     std::string Path = Folder + "/Bench.export";
     cinema_scene* pScene = nullptr;
     std::vector<cinema*> Cinemas;
@@ -117,8 +118,6 @@ struct cinimpbench_world
         L.Objects.push_back(G);
         level_fixture Level;
         Level.Layers = {L};
-        std::error_code Ec;
-        std::filesystem::create_directories(Folder, Ec);
         std::string Error;
         bWritten = level_FixtureWrite(Level, Folder, Error);
         if (!bWritten)
@@ -131,8 +130,6 @@ struct cinimpbench_world
     {
         g_ConversationMgr.Clear();
         delete pScene;
-        std::error_code Ec;
-        std::filesystem::remove_all(Folder, Ec);
     }
 };
 // Made at the first use, ended by main before q_Kill.

@@ -8,6 +8,7 @@
 #include "bench_check.h"
 #include "bench_level.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Support/NPC/AI/AIState.h"
 #include "Support/NPC/AI/CreatureStates.h"
@@ -66,7 +67,8 @@ qbool creatures_NoEye(vector3* pOut)
 
 struct creatures_world
 {
-    std::string Root = (std::filesystem::temp_directory_path() / "dumkin-creatures-bench").string();
+    bench_scratch Scratch{"dumkin-creatures-bench"};
+    std::string Root = Scratch.Path();
     bench_collision_level Level;
     std::vector<NPCObject*> Npcs;
     NPCObject* pFoe = nullptr;
@@ -101,8 +103,7 @@ struct creatures_world
         NPCAnimRegistry::Clear();
         g_RscMgr.Kill();
         anim_FlushKeyCache();
-        std::error_code Ec;
-        std::filesystem::remove_all(Root, Ec);
+        Scratch.Remove();
     }
     NPCObject* Make(const char* pType, vector3 At)
     {

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "q_file.h"
 #include "q_memory.h"
 
@@ -48,10 +48,6 @@ std::vector<u8> dfsbench_Buffer(DFSBENCH_FILE_BYTES);
 
 bool dfsbench_Setup()
 {
-    char Pattern[] = "/tmp/dumkin-dfs-bench-XXXXXX";
-    if (!mkdtemp(Pattern))
-        return false;
-    dfsbench_Archive.Folder = Pattern;
     dfs_writer Writer(2048, 64 << 20);
     std::vector<u8> Data(DFSBENCH_FILE_BYTES);
     u32 x = 12345;
@@ -89,14 +85,6 @@ bool dfsbench_Setup()
         dfsbench_Archive.Lengths.push_back(pIndex->GetEntry(i).Length);
     }
     return true;
-}
-
-void dfsbench_Teardown()
-{
-    g_IoMgr.Kill();
-    std::error_code Error;
-    if (!dfsbench_Archive.Folder.empty())
-        std::filesystem::remove_all(dfsbench_Archive.Folder, Error);
 }
 
 void BM_dfs_filelayer(benchmark::State& State)
@@ -210,6 +198,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    const bench_scratch Scratch("dumkin-dfs-bench");
+    dfsbench_Archive.Folder = Scratch.Path();
     int Result = 0;
     if (!dfsbench_Setup() || dfsbench_Archive.Names.empty())
     {
@@ -230,7 +220,7 @@ int main(int argc, char** argv)
         if (Reporter.Ratio("dfs_read/pread32k", "dfs_read/fread", Ratio))
             std::printf("32 KB preads / fread wall-time ratio: %.2f\n", Ratio);
     }
-    dfsbench_Teardown();
+    g_IoMgr.Kill();
     q_Kill();
     benchmark::Shutdown();
     return Result;

@@ -29,6 +29,7 @@
 #include "anim_writer.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "level_events.h"
 #include "q_memory.h"
 
@@ -76,9 +77,7 @@ void evbench_Put(const std::string& Name, const std::vector<u8>& Bytes)
 
 bool evbench_Setup()
 {
-    s_EvBenchDir = (std::filesystem::temp_directory_path() / "dumkin-events-bench").string();
     std::error_code Ec;
-    std::filesystem::remove_all(s_EvBenchDir, Ec);
     std::filesystem::create_directories(s_EvBenchDir + "/ai", Ec);
     // The table: 400 rows, the keys the events ask for among them.
     std::vector<events_pain_row> Rows;
@@ -266,6 +265,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    bench_scratch Scratch("dumkin-events-bench");
+    s_EvBenchDir = Scratch.Path();
     if (!evbench_Setup())
     {
         std::fprintf(stderr, "events_bench: the set-up failed\n");
@@ -297,8 +298,7 @@ int main(int argc, char** argv)
     s_EvBenchGroup = rhandle();
     g_RscMgr.Kill();
     anim_FlushKeyCache();
-    std::error_code Ec;
-    std::filesystem::remove_all(s_EvBenchDir, Ec);
+    Scratch.Remove();
     q_Kill();
     benchmark::Shutdown();
     return Exit;

@@ -13,6 +13,7 @@
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "collmesh_writer.h"
 #include "geom_writer.h"
 #include "q_reader.h"
@@ -36,8 +37,6 @@ std::string geombench_Name(int i)
 
 bool geombench_Setup()
 {
-    s_Dir = std::filesystem::temp_directory_path() / "dumkin_geom_bench";
-    std::filesystem::create_directories(s_Dir);
     const float Min[3] = {-1, -1, -1}, Max[3] = {1, 1, 1};
     tool_geom G = tool_GeomBox(Min, Max, "checker.qbmp");
     tool_geom_stream Extra;
@@ -150,13 +149,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    const bench_scratch Scratch("dumkin_geom_bench");
+    s_Dir = Scratch.Path();
     if (!geombench_Setup() || !bench_RunChecks())
         return 1;
     if (bench_CheckOnly())
-    {
-        std::filesystem::remove_all(s_Dir);
         return 0;
-    }
     bench_ratio_reporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     double Ratio;
@@ -164,6 +162,5 @@ int main(int argc, char** argv)
         std::printf("\nfread time / resource-manager load time for %d geometry files: %.2f (target >= 0.5)\n",
                     GEOMBENCH_FILES, Ratio);
     benchmark::Shutdown();
-    std::filesystem::remove_all(s_Dir);
     return 0;
 }

@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_device.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
@@ -82,7 +82,8 @@ public:
 struct hudbench_scene
 {
     IDirect3DDevice8* pDev = nullptr;
-    std::string Dir;
+    bench_scratch Scratch{"dumkin_hud_bench"};
+    std::string Dir = Scratch.Path();
     ui_manager* pMgr = nullptr;
     hudbench_env Env;
     hudbench_host Host;
@@ -95,7 +96,6 @@ struct hudbench_scene
             return;
 
         std::string Error;
-        Dir = (std::filesystem::temp_directory_path() / ("dumkin_hud_bench_" + std::to_string(getpid()))).string();
         std::vector<std::string> Ui, Hud;
         if (!uiart_WriteAll(Dir + "/ui", Error, &Ui) || !hudart_WriteAll(Dir + "/hud", Error, &Hud))
         {
@@ -143,13 +143,6 @@ struct hudbench_scene
         g_Hud.SetCrosshair(1);
         HudFrame();
         bReady = true;
-    }
-
-    ~hudbench_scene()
-    {
-        std::error_code Ec;
-        if (!Dir.empty())
-            std::filesystem::remove_all(Dir, Ec);
     }
 
     // One frame: the logic step's fade, iris and marker states, the targets'

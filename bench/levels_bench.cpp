@@ -18,12 +18,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_device.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Apps/Tolvane/Framework/LevelCreate.h"
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
@@ -59,13 +59,13 @@ std::string lvlbench_SourceRoot()
 struct lvlbench_scene
 {
     bool bReady = false;
-    std::string Dir;
+    bench_scratch Scratch{"dumkin_levels_bench"};
+    std::string Dir = Scratch.Path();
 
     lvlbench_scene()
     {
         if (bench_OpenDevice(LVLBENCH_W, LVLBENCH_H) == nullptr)
             return;
-        Dir = (std::filesystem::temp_directory_path() / ("dumkin_levels_bench_" + std::to_string(getpid()))).string();
         g_RscMgr.Init();
         g_RscMgr.SetRootPath((Dir + "/").c_str(), 0);
         g_RscMgr.SetRootPath((Dir + "/").c_str(), 1);
@@ -76,11 +76,6 @@ struct lvlbench_scene
         S.IsPlaying = lvlbench_IsPlaying;
         S.EndLevel = lvlbench_End;
         bReady = true;
-    }
-    ~lvlbench_scene()
-    {
-        std::error_code Ec;
-        std::filesystem::remove_all(Dir, Ec);
     }
 };
 

@@ -30,6 +30,7 @@
 // under 10, 30, 30 and 50) and the engine's time over the reference's.
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng_input.h"
 #include "Support/Base/SpatialDBase/SpatialDBase.h"
@@ -56,7 +57,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -237,8 +237,9 @@ struct lsb_glintfall
     bool Build()
     {
         namespace fs = std::filesystem;
+        bench_scratch Scratch("dumkin-levelsets-bench");
+        const fs::path Root = Scratch.Path();
         std::error_code Ec;
-        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-" + std::to_string(getpid()));
         fs::create_directories(Root / "minecartride", Ec);
         std::vector<u8> Bytes;
         std::string Error;
@@ -249,7 +250,7 @@ struct lsb_glintfall
         g_RscMgr.Init();
         g_RscMgr.SetRootPath(Root.string().c_str(), 0);
         const bool bLoaded = g_RscMgr.Load("MineCartRide/MineCartRideAnims.charanim");
-        fs::remove_all(Root, Ec);
+        Scratch.Remove();
         if (!bLoaded)
             return false;
         g_ObjMgr.Kill();
@@ -441,9 +442,8 @@ struct lsb_catapults
         namespace fs = std::filesystem;
         if (!lsb_Glintfall().bReady)
             return false;
-        std::error_code Ec;
-        const fs::path Root = fs::temp_directory_path(Ec) / ("levelsets-bench-sb-" + std::to_string(getpid()));
-        fs::create_directories(Root, Ec);
+        bench_scratch Scratch("dumkin-levelsets-bench-sb");
+        const fs::path Root = Scratch.Path();
         // The stand-in's throw: the barrel leaves 300 cm up on frames 20 and 21.
         const animw_group G = level_StormBreakThrow();
         std::vector<u8> Bytes;
@@ -454,7 +454,7 @@ struct lsb_catapults
             .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
         g_RscMgr.SetRootPath(Root.string().c_str(), 0);
         const bool bLoaded = g_RscMgr.Load("sb_catapult.anim");
-        fs::remove_all(Root, Ec);
+        Scratch.Remove();
         if (!bLoaded)
             return false;
         auto Place = [](s32 Type, const std::string& Name, const vector3& At) {

@@ -28,11 +28,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "bench_screen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -97,14 +97,13 @@ void lsbench_BareFrame(IDirect3DDevice8* pDev)
 struct lsbench_scene
 {
     IDirect3DDevice8* pDev = nullptr;
-    std::string Dir;
+    bench_scratch Scratch{"dumkin_loadsave_bench"};
+    std::string Dir = Scratch.Path();
     ui_manager* pMgr = nullptr;
     bool bReady = false;
 
     lsbench_scene()
     {
-        Dir = (std::filesystem::temp_directory_path() / ("dumkin_loadsave_bench_" + std::to_string(getpid())))
-                  .string();
         setenv("XDG_DATA_HOME", (Dir + "/share").c_str(), 1);
         pDev = bench_OpenDevice(LSBENCH_W, LSBENCH_H);
         if (pDev == nullptr)
@@ -145,13 +144,6 @@ struct lsbench_scene
         }
         g_LoadSaveMgr.Refresh();
         bReady = g_LoadSaveMgr.GetSlotCount() == LSBENCH_SAVES;
-    }
-
-    ~lsbench_scene()
-    {
-        std::error_code Ec;
-        if (!Dir.empty())
-            std::filesystem::remove_all(Dir, Ec);
     }
 
     void Frame()

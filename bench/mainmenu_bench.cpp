@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "bench_screen.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
@@ -44,7 +44,8 @@ constexpr s32 MENUBENCH_H = 768;
 struct menubench_scene
 {
     IDirect3DDevice8* pDev = nullptr;
-    std::string Dir;
+    bench_scratch Scratch{"dumkin_mainmenu_bench"};
+    std::string Dir = Scratch.Path();
     ui_manager* pMgr = nullptr;
     std::vector<ui_glyph_quad> Quads;
     bool bReady = false;
@@ -58,8 +59,6 @@ struct menubench_scene
         // The UI art and the title images, also under the lower-case names
         // the resource paths ask for (no archive device here).
         std::string Error;
-        Dir = (std::filesystem::temp_directory_path() / ("dumkin_mainmenu_bench_" + std::to_string(getpid())))
-                  .string();
         std::vector<std::string> Names;
         if (!uiart_WriteAll(Dir + "/ui", Error, &Names) || !scrart_WriteFrontEnd(Dir + "/ui", Error, &Names))
         {
@@ -78,13 +77,6 @@ struct menubench_scene
         MenuFrame();
         ui_SetGlyphQuadRecorder(nullptr);
         bReady = !Quads.empty();
-    }
-
-    ~menubench_scene()
-    {
-        std::error_code Ec;
-        if (!Dir.empty())
-            std::filesystem::remove_all(Dir, Ec);
     }
 
     // What the title screen draws in a frame: the title image, then the UI.

@@ -4,6 +4,7 @@
 // against reading the same records field by field without making objects.
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
@@ -29,16 +30,9 @@ constexpr s32 NPCBENCH_COUNT = 200;
 AIState* npcbench_Idle(const char* pName, StateController* pSC) { return new AIState(pName, STATE_IDLE, pSC); }
 AIState* npcbench_Attack(const char* pName, StateController* pSC) { return new AIState(pName, STATE_ATTACK, pSC); }
 
-struct npcbench_dir
-{
-    std::string Root = (std::filesystem::temp_directory_path() / "dumkin-npc-bench").string();
-    const std::string& Path() const { return Root; }
-    std::string File(const std::string& Name) const { return Root + "/" + Name; }
-};
-
 struct npcbench_world
 {
-    npcbench_dir Dir;
+    bench_scratch Dir{"dumkin-npc-bench"};
     std::string Export;
 
     npcbench_world()

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -47,7 +46,8 @@ parsing_bench_record parsing_bench_Record(s32 i)
 
 struct parsing_bench_files
 {
-    std::string Dir;
+    bench_scratch Scratch{"dumkin-parsing-bench"};
+    std::string Dir = Scratch.Path();
     std::string Bin;
     std::string Text;
     long BinSize = 0;
@@ -56,9 +56,6 @@ struct parsing_bench_files
     parsing_bench_files()
     {
         q_Init();
-        char Pattern[] = "/tmp/dumkin-bench-XXXXXX";
-        const char* p = mkdtemp(Pattern);
-        Dir = p ? p : "/tmp";
         Bin = Dir + "/records.bin";
         Text = Dir + "/records.txt";
 
@@ -86,13 +83,6 @@ struct parsing_bench_files
         TOut.CloseFile();
         BinSize = FileSize(Bin);
         TextSize = FileSize(Text);
-    }
-
-    ~parsing_bench_files()
-    {
-        std::remove(Bin.c_str());
-        std::remove(Text.c_str());
-        rmdir(Dir.c_str());
     }
 
     static long FileSize(const std::string& Path)

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
@@ -102,7 +102,8 @@ public:
 struct uibench_scene
 {
     IDirect3DDevice8* pDev = nullptr;
-    std::string Dir;
+    bench_scratch Scratch{"dumkin_ui_bench"};
+    std::string Dir = Scratch.Path();
     ui_manager* pMgr = nullptr;
     ui_dialog_template Template = {};
     std::vector<ui_glyph_quad> Quads;
@@ -131,7 +132,6 @@ struct uibench_scene
         draw_Init();
 
         std::string Error;
-        Dir = (std::filesystem::temp_directory_path() / ("dumkin_ui_bench_" + std::to_string(getpid()))).string();
         std::vector<std::string> Names;
         if (!uiart_WriteAll(Dir + "/ui", Error, &Names))
         {
@@ -169,13 +169,6 @@ struct uibench_scene
         UiFrame();
         ui_SetGlyphQuadRecorder(nullptr);
         bReady = !Quads.empty();
-    }
-
-    ~uibench_scene()
-    {
-        std::error_code Ec;
-        if (!Dir.empty())
-            std::filesystem::remove_all(Dir, Ec);
     }
 
     void UiFrame()

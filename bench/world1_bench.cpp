@@ -22,6 +22,7 @@
 #include "Support/World/RigidInstance/RigidInstance.h"
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 #include "geom_writer.h"
 #include "q_memory.h"
 
@@ -33,8 +34,6 @@ std::vector<rigid_instance*> s_W1Objects;
 
 bool w1bench_Setup()
 {
-    s_W1Dir = std::filesystem::temp_directory_path() / "dumkin_world1_bench";
-    std::filesystem::create_directories(s_W1Dir);
     const float Min[3] = {-30, -30, -30}, Max[3] = {30, 30, 30};
     const std::vector<uint8_t> Bytes = tool_GeomWrite(tool_GeomBox(Min, Max, "crate.qbmp"));
     std::FILE* f = std::fopen((s_W1Dir / "crate.rgeom").string().c_str(), "wb");
@@ -131,6 +130,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     q_Init();
+    bench_scratch Scratch("dumkin_world1_bench");
+    s_W1Dir = Scratch.Path();
     if (!w1bench_Setup() || !bench_RunChecks())
         return 1;
     if (bench_CheckOnly())
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
         g_ObjMgr.Kill();
         g_SpatialDBase.Kill();
         g_RscMgr.Kill();
-        std::filesystem::remove_all(s_W1Dir);
+        Scratch.Remove();
         return 0;
     }
     bench_ratio_reporter Reporter;
@@ -154,6 +155,6 @@ int main(int argc, char** argv)
     g_ObjMgr.Kill();
     g_SpatialDBase.Kill();
     g_RscMgr.Kill();
-    std::filesystem::remove_all(s_W1Dir);
+    Scratch.Remove();
     return 0;
 }

@@ -11,6 +11,7 @@
 // device does but hands nothing to a GL driver: the engine's own time.
 #include "bench_check.h"
 #include "bench_ratio.h"
+#include "bench_scratch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,7 @@ public:
 
 struct wfxbench_scene
 {
+    bench_scratch Scratch{"dumkin_worldfx_bench"};
     IDirect3DDevice8* pDev = nullptr;
     wfxbench_env Env;
     std::vector<s32> Decals;
@@ -141,8 +143,8 @@ struct wfxbench_scene
         g_RscMgr.Init();
         // The splash rings' picture, as the sample data has it, under the
         // lower-case name the resource manager asks loose files for.
+        const std::filesystem::path Dir = Scratch.Path();
         std::error_code Ec;
-        const std::filesystem::path Dir = std::filesystem::temp_directory_path(Ec) / "dumkin_worldfx_bench";
         std::filesystem::create_directories(Dir / "fx", Ec);
         qbitmap Ring;
         worldfx_MakeWaterRing(Ring);
