@@ -2,6 +2,7 @@
 
 #include "q_context.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +19,20 @@ temp_dir::temp_dir()
     std::string Pattern = Base + "/dumkin-test-XXXXXX";
     std::vector<char> Buf(Pattern.begin(), Pattern.end());
     Buf.push_back('\0');
-    const char* p = mkdtemp(Buf.data());
-    m_Path = p ? p : Base;
+    // Without its own folder a test would write into the shared temporary
+    // folder and leave its files there: stop the program instead.
+    if (!mkdtemp(Buf.data()))
+    {
+        std::fprintf(stderr, "cannot make a scratch folder %s: %s\n", Pattern.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    m_Path = Buf.data();
 }
 
 temp_dir::~temp_dir()
 {
     std::error_code ec;
-    if (m_Path.find("dumkin-test-") != std::string::npos)
-        std::filesystem::remove_all(m_Path, ec);
+    std::filesystem::remove_all(m_Path, ec);
 }
 
 std::string SourceDir()
