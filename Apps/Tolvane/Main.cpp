@@ -264,19 +264,11 @@ static void main_SetDeveloperLogs()
 static void main_CheckDataRoot()
 {
     const std::filesystem::path Root = main_ChooseDataRoot();
-    std::error_code Ec;
-    const char* pWhy = nullptr;
-    if (!std::filesystem::exists(Root, Ec))
-        pWhy = "the folder does not exist";
-    else if (!std::filesystem::is_directory(Root, Ec))
-        pWhy = "not a folder";
-    else if (!settings_HoldsCommonFolder(Root.string().c_str()))
-        pWhy = "it holds no \"common\" folder";
-    if (!pWhy)
+    char Why[4096 + 128];
+    if (settings_HoldsGameData(Root.string().c_str(), Why, static_cast<s32>(sizeof(Why))))
         return;
     const bool bNamed = autorun_GetDataRoot()[0] != 0;
-    eng_FatalExit(qfs("no game data in %s: %s%s", Root.string().c_str(), pWhy,
-                      bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
+    eng_FatalExit(qfs("%s%s", Why, bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
 }
 
 // A level the command line names ("/level NAME") is a folder of the data

@@ -296,8 +296,11 @@ void savedump_PrintText(const char* pFile, const json& J)
                 S["level_data"].get<std::string>().c_str());
 }
 
-// The data folder a save is judged against (tool_GameDataRoot); "" when there is none.
+// The data folder a save is judged against (tool_GameDataRoot); "" when there
+// is none, or when the folder named holds no game data (s_SaveNoData, the
+// game's line of refusal, says so).
 std::string s_SaveDumpRoot;
+std::string s_SaveNoData;
 
 bool savedump_DescribeLevel(const char* pLevel, loadsave_level_facts* pOut)
 {
@@ -439,6 +442,14 @@ std::string savedump_ComesBackIn(const loadsave_judgement& Judged, bool bRefused
     return Text;
 }
 
+// A data folder that holds no game data judges nothing: what the reader took
+// is no verdict, and the line says why (after what else the walk lacks).
+void savedump_NoData(std::string& Unjudged)
+{
+    if (!s_SaveNoData.empty())
+        Unjudged += (Unjudged.empty() ? "" : "; ") + s_SaveNoData;
+}
+
 bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*& pFile)
 {
     bJson = false;
@@ -464,7 +475,9 @@ bool savedump_Args(int argc, char** argv, bool& bJson, s32& Layers, const char*&
         else
             return false;
     }
-    s_SaveDumpRoot = tool_GameDataRoot(pData);
+    s_SaveDumpRoot = tool_GameDataRoot(pData, s_SaveNoData);
+    if (!s_SaveNoData.empty())
+        s_SaveDumpRoot.clear();
     return pFile != nullptr;
 }
 
@@ -485,6 +498,7 @@ int save_Dump(int argc, char** argv)
     std::string From, Unjudged;
     if (!tool_DumpVerdict("save", pFile, savedump_Walk(pFile, Bytes, Given, Judged, Layers, From, Unjudged), false))
         return 1;
+    savedump_NoData(Unjudged);
     if (!Unjudged.empty())
     {
         std::fprintf(stderr, "dumkin-data save: %s: the game's reader cannot judge it here: %s\n", pFile,
@@ -587,8 +601,11 @@ int save_Check(int argc, char** argv)
     // folder that holds it, what the reader took is no verdict.
     if (Unjudged.empty() && s_SaveDumpRoot.empty())
         Unjudged = "its layout, block and stream (" + std::to_string(Layers) + " layers" + From +
-                   ") are read, but the game judges a save in the level it comes back in and there is no data "
-                   "folder (--data DIR)";
+                   ") are read, but the game judges a save in the level it comes back in and " +
+                   (s_SaveNoData.empty() ? "there is no data folder (--data DIR)"
+                                         : "there is no data folder here (" + s_SaveNoData + ")");
+    else
+        savedump_NoData(Unjudged);
     if (!Unjudged.empty())
         std::printf("%s: the game's reader cannot judge it here: %s\n", pFile, Unjudged.c_str());
     else

@@ -4,10 +4,11 @@
 // values as the game takes them; both run the game's own readers, with the
 // size check of its loaders (they read at most one byte more than belongs).
 // The performance values are bounded by the scalability database the game
-// reads from its data folder: the DATABASE named, else
-// "ScalabilityDatabase.txt" in the current folder, else the one of the game's
-// data folder (tool_GameDataRoot); without one the performance file is not
-// judged (TOOL_EXIT_NOT_JUDGED). The display size is checked without the
+// reads from its data folder: the DATABASE named, else the one of the data
+// folder DIR ("--data DIR"), else "ScalabilityDatabase.txt" in the current
+// folder, else the one of the game's data folder (tool_GameDataRoot); without
+// one, or with a data folder that holds no game data, the performance file is
+// not judged (TOOL_EXIT_NOT_JUDGED). The display size is checked without the
 // display's largest mode, which only the running game knows.
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,15 @@ const char* const s_SettingsNames[] = {SETTINGS_AUDIO_FILE, SETTINGS_CAMERA_FILE
                                        ENG_PERFORMANCE_SETTINGS_FILE, nullptr};
 tool_game_file s_SettingsFiles("settings", s_SettingsNames);
 
+// "AudioSettings.bin, CameraSettings.bin, ...".
+std::string settingscmd_NameList()
+{
+    std::string Names;
+    for (s32 i = 0; s_SettingsNames[i]; i++)
+        Names += (i ? ", " : "") + std::string(s_SettingsNames[i]);
+    return Names;
+}
+
 settingscmd_kind settingscmd_Kind(const char* pPath)
 {
     const char* pSlash = std::strrchr(pPath, '/');
@@ -51,18 +61,22 @@ settingscmd_kind settingscmd_Kind(const char* pPath)
 }
 
 // The scalability database the performance values are bounded by: the one
-// given, else the current folder's, else the game's data folder's; "" none.
-std::string settingscmd_Database(const char* pGiven)
+// given, else the data folder's named (pData), else the current folder's,
+// else the game's data folder's; "" none. NoData is the game's line when the
+// data folder holds no game data (then "").
+std::string settingscmd_Database(const char* pGiven, const char* pData, std::string& NoData)
 {
+    NoData.clear();
     if (pGiven)
         return pGiven;
     std::error_code Ec;
     const char* const pName = "ScalabilityDatabase.txt";
-    if (std::filesystem::is_regular_file(pName, Ec))
+    if (!pData && std::filesystem::is_regular_file(pName, Ec))
         return pName;
-    const std::string Root = tool_GameDataRoot(nullptr);
+    const std::string Root = tool_GameDataRoot(pData, NoData);
     const std::filesystem::path InRoot = std::filesystem::path(Root) / pName;
-    return !Root.empty() && std::filesystem::is_regular_file(InRoot, Ec) ? InRoot.string() : std::string();
+    return !Root.empty() && NoData.empty() && std::filesystem::is_regular_file(InRoot, Ec) ? InRoot.string()
+                                                                                           : std::string();
 }
 
 // What the game took from a file.
@@ -99,44 +113,61 @@ tool_verdict settingscmd_Verdict(settingscmd_kind Kind, const char* pPath, const
     });
 }
 
-// "FILE [DATABASE]": the file's kind and the database ("" none), or bad usage.
-bool settingscmd_Args(int argc, char** argv, const char*& pFile, std::string& Database, settingscmd_kind& Kind)
+// "[--data DIR] FILE [DATABASE]": the file's kind and the database ("" none;
+// NoData says why when the data folder holds no game data), or bad usage. A
+// data folder given for a file the game judges against none is not used, and
+// said so.
+bool settingscmd_Args(int argc, char** argv, const char*& pFile, std::string& Database, std::string& NoData,
+                      settingscmd_kind& Kind)
 {
-    if (argc < 1 || argc > 2 || argv[0][0] == '-')
+    const char* pData = nullptr;
+    if (argc >= 2 && !std::strcmp(argv[0], "--data") && argv[1][0])
+    {
+        pData = argv[1];
+        argc -= 2;
+        argv += 2;
+    }
+    // DATABASE names the database itself: with a data folder too, which is meant is not known.
+    if (argc < 1 || argc > (pData ? 1 : 2) || argv[0][0] == '-')
         return false;
     pFile = argv[0];
-    Database = settingscmd_Database(argc == 2 ? argv[1] : nullptr);
     Kind = settingscmd_Kind(pFile);
+    if (Kind == SETTINGSCMD_PERFORMANCE)
+        Database = settingscmd_Database(argc == 2 ? argv[1] : nullptr, pData, NoData);
+    else if (pData && Kind != SETTINGSCMD_NONE)
+        std::fprintf(stderr, "dumkin-data settings: %s: the game judges it against no data folder; '%s' is not used\n",
+                     pFile, pData);
     if (Kind == SETTINGSCMD_NONE)
     {
-        std::string Names;
-        for (s32 i = 0; s_SettingsNames[i]; i++)
-            Names += (i ? ", " : "") + std::string(s_SettingsNames[i]);
         std::fprintf(stderr, "dumkin-data settings: %s: the game reads no settings file of that name (%s)\n", pFile,
-                     Names.c_str());
+                     settingscmd_NameList().c_str());
         return false;
     }
     return true;
 }
 
-// The line of a performance file judged without a database.
-const char SETTINGSCMD_NO_DATABASE[] =
-    "the game bounds its values by the scalability database of its data folder, and there is none here (give "
-    "DATABASE, or run in the data folder or with DUMKIN_DATA)";
+// The line of a performance file judged without a database (NoData: the
+// game's line for a data folder that holds no game data).
+std::string settingscmd_NoDatabase(const std::string& NoData)
+{
+    return "the game bounds its values by the scalability database of its data folder, and there is none here " +
+           (NoData.empty() ? std::string("(give DATABASE or --data DIR, or run in the data folder or with DUMKIN_DATA)")
+                           : "(" + NoData + ")");
+}
 
 int settingscmd_Check(int argc, char** argv)
 {
     const char* pFile;
-    std::string Database;
+    std::string Database, NoData;
     settingscmd_kind Kind;
-    if (!settingscmd_Args(argc, argv, pFile, Database, Kind))
+    if (!settingscmd_Args(argc, argv, pFile, Database, NoData, Kind))
         return tool_Usage("settings", "check");
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("settings", pFile, Bytes))
         return 1;
     if (Kind == SETTINGSCMD_PERFORMANCE && Database.empty())
     {
-        std::printf("%s: the game's reader cannot judge it here: %s\n", pFile, SETTINGSCMD_NO_DATABASE);
+        std::printf("%s: the game's reader cannot judge it here: %s\n", pFile, settingscmd_NoDatabase(NoData).c_str());
         return TOOL_EXIT_NOT_JUDGED;
     }
     settingscmd_values Values;
@@ -155,9 +186,9 @@ int settingscmd_Check(int argc, char** argv)
 int settingscmd_Dump(int argc, char** argv)
 {
     const char* pFile;
-    std::string Database;
+    std::string Database, NoData;
     settingscmd_kind Kind;
-    if (!settingscmd_Args(argc, argv, pFile, Database, Kind))
+    if (!settingscmd_Args(argc, argv, pFile, Database, NoData, Kind))
         return tool_Usage("settings", "dump");
     std::vector<uint8_t> Bytes;
     if (!tool_ReadInput("settings", pFile, Bytes))
@@ -165,7 +196,7 @@ int settingscmd_Dump(int argc, char** argv)
     if (Kind == SETTINGSCMD_PERFORMANCE && Database.empty())
     {
         std::fprintf(stderr, "dumkin-data settings: %s: the game's reader cannot judge it here: %s\n", pFile,
-                     SETTINGSCMD_NO_DATABASE);
+                     settingscmd_NoDatabase(NoData).c_str());
         return TOOL_EXIT_NOT_JUDGED;
     }
     settingscmd_values V;
@@ -207,12 +238,24 @@ int settingscmd_Dump(int argc, char** argv)
     return 0;
 }
 
-tool_command s_SettingsCheck("settings", "check", "FILE [DATABASE]",
-                             "prints the game's verdict on a settings file, known by its name (AudioSettings.bin, "
-                             "CameraSettings.bin, DisplaySettings.bin, PerformanceSettings2.bin; the performance "
-                             "values bounded by DATABASE, else ./ScalabilityDatabase.txt, else the game's data "
-                             "folder's: without one it cannot judge the file and exits 3)",
-                             settingscmd_Check);
-tool_command s_SettingsDump("settings", "dump", "FILE [DATABASE]",
+// The check's help, with the files' names as the game writes them.
+std::string settingscmd_CheckHelp()
+{
+    return "prints the game's verdict on a settings file, known by its name (" + settingscmd_NameList() +
+           "; the performance values bounded by DATABASE, else the data folder DIR's, else "
+           "./ScalabilityDatabase.txt, else the game's data folder's: without one, or when DIR holds no game data, "
+           "it cannot judge the file and exits 3)";
+}
+const std::string s_SettingsCheckHelp = settingscmd_CheckHelp();
+
+// Of the settings files only the performance settings are judged against the data folder.
+bool settingscmd_JudgesAgainstData(const char* pPath)
+{
+    return settingscmd_Kind(pPath) == SETTINGSCMD_PERFORMANCE;
+}
+
+tool_command s_SettingsCheck("settings", "check", "[--data DIR] FILE [DATABASE]", s_SettingsCheckHelp.c_str(),
+                             settingscmd_Check, settingscmd_JudgesAgainstData);
+tool_command s_SettingsDump("settings", "dump", "[--data DIR] FILE [DATABASE]",
                             "lists the values the game takes from a settings file (as \"check\")", settingscmd_Dump);
 } // namespace

@@ -12,6 +12,7 @@
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/Linux/gl_drawstates.h"
 #include "Support/Base/SaveFile/SaveFile.h"
+#include "Support/NPC/NPCObject/NPCObject.h"
 #include "Support/ObjectCore/CollMesh/CollMesh.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -27,8 +28,8 @@ tool_command*& tool_CommandList()
 }
 
 tool_command::tool_command(const char* Group, const char* Name, const char* Usage, const char* Help,
-                           tool_command_fn Func)
-    : pGroup(Group), pName(Name), pUsage(Usage), pHelp(Help), pFunc(Func), pNext(nullptr)
+                           tool_command_fn Func, tool_judges_data_fn JudgesData)
+    : pGroup(Group), pName(Name), pUsage(Usage), pHelp(Help), pFunc(Func), pJudgesData(JudgesData), pNext(nullptr)
 {
     // Keep registration order stable within a group: append at the tail.
     tool_command** pp = &tool_CommandList();
@@ -221,9 +222,10 @@ std::string tool_NeverRead(const std::string& Path, const std::string& Name)
                "\": the game reads none of it, and removes one that a stopped run left";
     // The developer logs of the settings folder's log folder.
     const std::filesystem::path Folder = std::filesystem::path(Path).parent_path().filename();
+    const size_t Suffix = std::strlen(NPC_LOG_FILE_SUFFIX);
     if (q_stricmp(Folder.string().c_str(), SETTINGS_LOG_FOLDER) == 0 &&
         (q_stricmp(FileName.c_str(), COLLMESH_STATS_FILE) == 0 ||
-         (Name.size() > 4 && !Name.compare(Name.size() - 4, 4, ".log"))))
+         (FileName.size() > Suffix && q_stricmp(FileName.c_str() + FileName.size() - Suffix, NPC_LOG_FILE_SUFFIX) == 0)))
         return "a log the game writes behind its developer switch: the game reads none of it";
     return std::string();
 }
@@ -329,8 +331,9 @@ const char TOOL_CHECK_USAGE[] =
     "  never reads (its lock, a temporary, a developer log) is named as such (exit 0). A file neither tells\n"
     "  is bad usage (exit 2).\n"
     "  --data DIR: the game's data folder, for the checks that judge a file against it (a save, as \"save\n"
-    "  check --data DIR\"); without it they take the game's (the current folder when it holds \"common\",\n"
-    "  else DUMKIN_DATA).\n";
+    "  check --data DIR\"; the performance settings, bounded by its scalability database); without it they\n"
+    "  take the game's (the current folder when it holds \"common\", else DUMKIN_DATA). A folder that holds\n"
+    "  no game data judges nothing: the check says so, as the game does, and exits 3.\n";
 
 int tool_CheckAny(int argc, char** argv, bool bVerbose)
 {
@@ -341,19 +344,30 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     }
     const char* pFile = nullptr;
     const char* pData = nullptr;
-    bool bUsage = false;
-    for (int i = 2; i < argc && !bUsage; i++)
+    std::string Wrong; // what is wrong with the command line, named before the usage
+    for (int i = 2; i < argc && Wrong.empty(); i++)
     {
-        if (!std::strcmp(argv[i], "--data") && i + 1 < argc && !pData && argv[i + 1][0])
-            pData = argv[++i];
-        else if (!pFile && argv[i][0] != '-')
-            pFile = argv[i];
+        if (!std::strcmp(argv[i], "--data"))
+        {
+            if (pData)
+                Wrong = "--data is given twice";
+            else if (i + 1 >= argc || !argv[i + 1][0])
+                Wrong = "--data names no folder";
+            else
+                pData = argv[++i];
+        }
+        else if (argv[i][0] == '-')
+            Wrong = std::string("unknown option '") + argv[i] + "'";
+        else if (pFile)
+            Wrong = std::string("one FILE only ('") + pFile + "', then '" + argv[i] + "')";
         else
-            bUsage = true;
+            pFile = argv[i];
     }
-    if (bUsage || !pFile)
+    if (Wrong.empty() && !pFile)
+        Wrong = "no FILE named";
+    if (!Wrong.empty())
     {
-        std::fprintf(stderr, "%s", TOOL_CHECK_USAGE);
+        std::fprintf(stderr, "dumkin-data check: %s\n%s", Wrong.c_str(), TOOL_CHECK_USAGE);
         return 2;
     }
     const std::string Path = pFile;
@@ -403,8 +417,10 @@ int tool_CheckAny(int argc, char** argv, bool bVerbose)
     }
     if (!F.Why.empty())
         std::fprintf(stderr, "dumkin-data check: '%s' is %s\n", Path.c_str(), F.Why.c_str());
-    // The data folder goes to the checks that take one (their usage names it).
-    const bool bData = pData && std::strstr(pCheck->pUsage, "--data");
+    // The data folder goes to the checks that judge this file against one
+    // (their usage names it).
+    const bool bData = pData && std::strstr(pCheck->pUsage, "--data") &&
+                       (!pCheck->pJudgesData || pCheck->pJudgesData(F.Argument.c_str()));
     std::fprintf(stderr, "dumkin-data check: '%s' is checked as %s (dumkin-data %s check%s%s)%s\n",
                  (F.Why.empty() ? Path : F.Argument).c_str(), F.pGroup, F.pGroup, bData ? " --data " : "",
                  bData ? pData : "", pData && !bData ? "; that check judges nothing against a data folder" : "");

@@ -115,7 +115,7 @@ int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn
     return 0;
 }
 
-std::string tool_GameDataRoot(const char* pGiven)
+std::string tool_GameDataRoot(const char* pGiven, std::string& NoData)
 {
     // The game's own rule, and a folder given taken as the game takes the
     // one its "/data" switch names.
@@ -123,5 +123,12 @@ std::string tool_GameDataRoot(const char* pGiven)
     const bool bRoot = pGiven ? settings_ResolveDataRoot(pGiven, Root, static_cast<s32>(sizeof(Root)))
                               : settings_ChooseDataRoot(std::getenv(SETTINGS_DATA_ROOT_VARIABLE), Root,
                                                         static_cast<s32>(sizeof(Root)));
-    return bRoot ? std::string(Root) : std::string();
+    NoData.clear();
+    if (!bRoot)
+        return std::string();
+    // The game's own check of its data root, in its words.
+    char Why[sizeof(Root) + 128];
+    if (!settings_HoldsGameData(Root, Why, static_cast<s32>(sizeof(Why))))
+        NoData = Why;
+    return Root;
 }

@@ -51,5 +51,7 @@ int tool_CheckCommand(const char* pGroup, int argc, char** argv, tool_verdict_fn
 // The game's data folder a check judges against: the one given (taken as the
 // game takes its "/data" switch's), else the one the game would play
 // (settings_ChooseDataRoot: the current folder when it holds "common", else
-// DUMKIN_DATA); "" when there is none.
-std::string tool_GameDataRoot(const char* pGiven);
+// DUMKIN_DATA); "" when there is none. A folder that holds no game data
+// judges nothing: NoData is then the game's line of refusal ("no game data in
+// DIR: it holds no "common" folder"), else "".
+std::string tool_GameDataRoot(const char* pGiven, std::string& NoData);

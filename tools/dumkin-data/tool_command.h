@@ -11,6 +11,10 @@ typedef int (*tool_command_fn)(int argc, char** argv);
 // level a save comes back in, the scalability database) is not at hand.
 constexpr int TOOL_EXIT_NOT_JUDGED = 3;
 
+// Of a check whose usage takes "--data DIR": whether it judges the file
+// against the data folder (a group whose files differ in that).
+typedef bool (*tool_judges_data_fn)(const char* pPath);
+
 struct tool_command
 {
     const char* pGroup; // "text", "fields", "bitmap", ...
@@ -18,9 +22,11 @@ struct tool_command
     const char* pUsage; // argument synopsis, e.g. "[--json] FILE"
     const char* pHelp;  // one line
     tool_command_fn pFunc;
+    tool_judges_data_fn pJudgesData; // null: every file its usage's "--data" serves
     tool_command* pNext;
 
-    tool_command(const char* Group, const char* Name, const char* Usage, const char* Help, tool_command_fn Func);
+    tool_command(const char* Group, const char* Name, const char* Usage, const char* Help, tool_command_fn Func,
+                 tool_judges_data_fn JudgesData = nullptr);
 };
 
 // Head of the registered commands (a function-local static, so static

@@ -422,6 +422,24 @@ bool settings_HoldsCommonFolder(const char* pFolder)
     return settings_HoldsEntry(pFolder, "common", true);
 }
 
+bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
+{
+    const char* const pFolder = pRoot ? pRoot : "";
+    std::error_code Ec;
+    const char* pFault = nullptr;
+    if (!std::filesystem::exists(pFolder, Ec))
+        pFault = "the folder does not exist";
+    else if (!std::filesystem::is_directory(pFolder, Ec))
+        pFault = "not a folder";
+    else if (!settings_HoldsCommonFolder(pFolder))
+        pFault = "it holds no \"common\" folder";
+    if (!pFault)
+        return true;
+    if (pWhy && WhySize > 0)
+        q_sprintf(pWhy, static_cast<size_t>(WhySize), "no game data in %s: %s", pFolder, pFault);
+    return false;
+}
+
 bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
 {
     if (!pNamed)

@@ -85,6 +85,11 @@ void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);
 bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder);
 // True when pFolder holds a folder "common" in any letter case.
 bool settings_HoldsCommonFolder(const char* pFolder);
+// True when the data root pRoot holds the game's data; else false, with the
+// line the game refuses it with in pWhy ("no game data in ROOT: it holds no
+// "common" folder", or the folder does not exist, or is not a folder; cut to
+// WhySize).
+bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
 // the game takes it: its real path (a ".." or a link in it resolved as the

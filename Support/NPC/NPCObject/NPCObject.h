@@ -32,6 +32,9 @@ constexpr s32 NPC_ABILITY_COUNT = 35;
 constexpr s32 NPC_NAME_SIZE = 128;      // level-record name buffers
 constexpr s32 NPC_CREATURE_TEXT = 64;   // creature-table strings: 63 characters count
 constexpr f32 NPC_POSITION_LIMIT = 100000.0f;
+// The ending of a per-NPC log's file name (NPCObject::MakeLogFileName); the
+// data tool knows those logs by it.
+constexpr const char NPC_LOG_FILE_SUFFIX[] = ".Log";
 // What an NPC's data may give it, wherever it is given (the level record,
 // the creature's row, its state list's defaults); a value outside is held
 // to the range with a line naming the file, the NPC and the key. Hit points
@@ -355,7 +358,7 @@ public:
     void SetLogStates(qbool b) { m_bLogStates = b ? TRUE : FALSE; }
     // The player object (by its fixed GUID when the player class does not answer), or null.
     static object* GetPlayerObject();
-    // The per-NPC log's file name: "%s.Log" of the name kept to [A-Za-z0-9_-], at most 48 characters.
+    // The per-NPC log's file name: the name kept to [A-Za-z0-9_-], at most 48 characters, and NPC_LOG_FILE_SUFFIX.
     static void MakeLogFileName(const char* pName, char* pOut, s32 OutSize);
     // The folder the per-NPC logs go to (the program's log folder), or null for nowhere.
     static void SetLogFolder(const char* pFolder);

@@ -87,7 +87,7 @@ void NPCObject::MakeLogFileName(const char* pName, char* pOut, s32 OutSize)
     Clean[n] = 0;
     if (n == 0)
         q_strncpy(Clean, "NPC", static_cast<s32>(sizeof(Clean)));
-    q_sprintf(pOut, OutSize, "%s.Log", Clean);
+    q_sprintf(pOut, OutSize, "%s%s", Clean, NPC_LOG_FILE_SUFFIX);
 }
 
 void NPCObject::LogLine(const char* pFormat, const char* pArg)

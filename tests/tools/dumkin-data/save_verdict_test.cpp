@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Quendle/Auxiliary/Parsing/bitstream.h"
+#include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Support/Base/GameState/GameState.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
@@ -96,9 +97,11 @@ std::vector<unsigned char> saveverdict_File(const std::vector<unsigned char>& Bl
 constexpr size_t SAVEVERDICT_BLOCK_AT = 84;
 constexpr size_t SAVEVERDICT_HEADER_AT = 36;
 
-// A level of the data folder Root: one layer of nav points per list of GUIDs.
+// A level of the data folder Root (which holds the game's "common"): one
+// layer of nav points per list of GUIDs.
 void saveverdict_Level(const std::string& Root, const char* pLevel, const std::vector<std::vector<u64>>& Layers)
 {
+    std::filesystem::create_directories(Root + "/common");
     level_fixture L;
     for (size_t i = 0; i < Layers.size(); i++)
     {
@@ -462,4 +465,107 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
     g_LoadSaveMgr.SetAppHooks({nullptr, nullptr, nullptr, nullptr, nullptr});
     FrontEnd_Mgr::SetLoadingSave(FALSE);
     FrontEnd_Mgr::SetSaveLevel("");
+}
+
+// A check that judges a file against the data folder, given one that holds
+// no game data (a missing folder; the folder above the data, which holds no
+// "common"), says what the game says of it and that it cannot judge the file
+// (exit 3), whether the folder is named by --data or by DUMKIN_DATA; given
+// the data folder, it judges the file. Before, a sound save was refused
+// ("its level "Hamlet" is not in the game's data") and "--data" was not
+// used for the performance settings at all.
+TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
+{
+    namespace fs = std::filesystem;
+    dumkin_test::temp_dir Home;
+    const std::string Data = Home.Path() + "/data";
+    ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Data));
+    const char Database[] = "[ FarClip : 1 ] { Flag:s Values:fff } \"\" 2000 6000 10000\n";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Data + "/ScalabilityDatabase.txt", Database, sizeof(Database) - 1));
+    // A hamlet save with its record, and the performance settings as the
+    // game writes them (no user values but the far clip; the balanced preset).
+    const std::string Saves = Home.Path() + "/The Dumkin Demo";
+    fs::create_directories(Saves);
+    const std::string Save = Saves + "/Hamlet - 1.dumkin";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Save, saveverdict_File(saveverdict_Block(2))));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Saves + "/Hamlet - 1.level", "1797174991 Hamlet\n", 18));
+    std::vector<unsigned char> Values;
+    for (s32 i = 0; i < 10; i++)
+        saveverdict_Put(Values, i == 7 ? 0x457A0000u /* 4000 */ : 0xBF800000u /* -1 */, 4);
+    saveverdict_Put(Values, 3, 4);
+    ASSERT_EQ(Values.size(), size_t(ENG_PERFORMANCE_SETTINGS_BYTES));
+    const std::string Performance = Saves + "/" + ENG_PERFORMANCE_SETTINGS_FILE;
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Performance, Values));
+
+    const std::string Root = fs::canonical(Home.Path()).string();
+    const struct
+    {
+        std::string Folder;
+        int Status;
+        std::string Says;
+    } Folders[] = {
+        {Home.Path() + "/dta", 3, "no game data in " + Root + "/dta: the folder does not exist"},
+        {Home.Path(), 3, "no game data in " + Root + ": it holds no \"common\" folder"},
+        {Data, 0, "the game's reader accepts it"},
+    };
+    const struct
+    {
+        std::string File;
+        const char* pGroup;
+    } Files[] = {{Save, "save"}, {Performance, "settings"}};
+    for (const auto& f : Files)
+        for (const auto& d : Folders)
+        {
+            SCOPED_TRACE(f.File + " with " + d.Folder);
+            const verdict_test::run Runs[] = {
+                verdict_test::Tool({f.pGroup, "check", "--data", d.Folder, f.File}),
+                verdict_test::Tool({"check", "--data", d.Folder, f.File}),
+                verdict_test::Tool({f.pGroup, "check", f.File}, d.Folder),
+                verdict_test::Tool({"check", f.File}, d.Folder),
+            };
+            for (const verdict_test::run& R : Runs)
+            {
+                EXPECT_EQ(R.Status, d.Status) << R.Out << R.Err;
+                EXPECT_NE(R.Out.find(d.Says), std::string::npos) << R.Out << R.Err;
+                if (d.Status == 3)
+                {
+                    EXPECT_NE(R.Out.find(f.File + ": the game's reader cannot judge it here: "), std::string::npos)
+                        << R.Out;
+                    EXPECT_EQ(R.Out.find("refuses"), std::string::npos) << R.Out;
+                }
+            }
+            EXPECT_EQ(Runs[1].Out, Runs[0].Out);
+            EXPECT_EQ(Runs[3].Out, Runs[2].Out);
+        }
+    // The dump of a save says the same on stderr.
+    const verdict_test::run Dump = verdict_test::Tool({"save", "dump", "--data", Home.Path(), Save});
+    EXPECT_EQ(Dump.Status, 3) << Dump.Out << Dump.Err;
+    EXPECT_NE(Dump.Err.find("the game's reader cannot judge it here: no game data in " + Root +
+                            ": it holds no \"common\" folder"),
+              std::string::npos)
+        << Dump.Err;
+
+    // A command line given wrong names what is wrong before the usage.
+    const struct
+    {
+        std::vector<std::string> Args;
+        const char* pWrong;
+    } Lines[] = {
+        {{"check", "--bogus", Save}, "dumkin-data check: unknown option '--bogus'\n"},
+        {{"check", Save, "--bogus"}, "dumkin-data check: unknown option '--bogus'\n"},
+        {{"check", "--data"}, "dumkin-data check: --data names no folder\n"},
+        {{"check", "--data", "", Save}, "dumkin-data check: --data names no folder\n"},
+        {{"check", "--data", Data, "--data", Data, Save}, "dumkin-data check: --data is given twice\n"},
+        {{"check", Save, Save}, "dumkin-data check: one FILE only"},
+        {{"check"}, "dumkin-data check: no FILE named\n"},
+    };
+    for (const auto& l : Lines)
+    {
+        SCOPED_TRACE(l.pWrong);
+        const verdict_test::run R = verdict_test::Tool(l.Args);
+        EXPECT_EQ(R.Status, 2) << R.Err;
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(R.Err.rfind(l.pWrong, 0), 0u) << R.Err;
+        EXPECT_NE(R.Err.find("\nusage: dumkin-data check [--data DIR] FILE\n"), std::string::npos) << R.Err;
+    }
 }

@@ -35,13 +35,13 @@ inline std::string Quote(const std::string& s)
 
 // Runs dumkin-data with the arguments (standard error kept apart), without a
 // data folder of the caller's environment (a save is judged against the one
-// its row gives).
-inline run Tool(const std::vector<std::string>& Args)
+// its row gives), or with DUMKIN_DATA set to Data.
+inline run Tool(const std::vector<std::string>& Args, const std::string& Data = "")
 {
     static int s_Count = 0;
     dumkin_test::temp_dir Dir;
     const std::string ErrFile = Dir.File("err" + std::to_string(s_Count++));
-    std::string Command = "DUMKIN_DATA= " + Quote(DUMKIN_DATA_TOOL);
+    std::string Command = "DUMKIN_DATA=" + Quote(Data) + " " + Quote(DUMKIN_DATA_TOOL);
     for (const std::string& a : Args)
         Command += " " + Quote(a);
     Command += " 2>" + Quote(ErrFile);
