@@ -144,7 +144,7 @@ void camera::MoveTowardsDesired(f32 dt)
         }
     }
     if (!(g_CameraMgr.m_Flags & CAMERA_FLAG_FREE_MOVE))
-        N = g_CameraMgr.OrbitClearOfPlayer(Pos, N, m_Desired);
+        N = g_CameraMgr.OrbitClearOfPlayer(Pos, N, m_Desired, m_LookAt);
     m_bHeldShort = (N - (Pos + D)).LengthSquared() > 0.01f ? TRUE : FALSE;
     m_MovedSpeed = dt > 0.0f ? (N - Pos).Length() / dt : 0.0f;
     m_Velocity = dt > 0.0f ? D / dt : vector3(0, 0, 0);

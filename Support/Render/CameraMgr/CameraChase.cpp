@@ -37,6 +37,16 @@ static f32 camchase_HitTime()
     return t > 0.025f ? t - 0.025f : t;
 }
 
+// The line of sight from Eye to LookAt passes within CAMERA_FOCUS_KEEP_ANGLE
+// of Focus (true where either way has no length).
+static bool camchase_KeepsInSight(const vector3& Eye, const vector3& LookAt, const vector3& Focus)
+{
+    vector3 A = LookAt - Eye, B = Focus - Eye;
+    if (!A.SafeNormalize() || !B.SafeNormalize())
+        return true;
+    return A.Dot(B) >= q_cos(CAMERA_FOCUS_KEEP_ANGLE);
+}
+
 static void camchase_PitchYaw(const vector3& V, f32& Pitch, f32& Yaw)
 {
     Pitch = -q_atan2(V.y, q_sqrt(V.x * V.x + V.z * V.z));
@@ -281,7 +291,8 @@ qbool camera_mgr::MoveDesiredPosition(const vector3& N)
     return d < 0.1f ? TRUE : FALSE;
 }
 
-vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal)
+vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal,
+                                       const vector3& LookAt)
 {
     if (m_Mode != CAMERA_MODE_CHASE && m_Mode != CAMERA_MODE_TARGET && m_Mode != CAMERA_MODE_DEATH)
         return To;
@@ -342,10 +353,16 @@ vector3 camera_mgr::OrbitClearOfPlayer(const vector3& From, const vector3& To, c
         const vector3 Rise = Raised - From;
         const f32 Most = (To - From).Length(), Far = Rise.Length();
         const vector3 Near = Far > Most ? From + Rise * (Most / Far) : Raised;
-        return IsClearOfPlayer(Near, Lead) ? Near : Raised;
+        const vector3 Eye = IsClearOfPlayer(Near, Lead) ? Near : Raised;
+        // Looking down on him keeps him in the picture only while the eye
+        // looks at him. Handed back from a view, the look-at point still on
+        // its way to him from the view's, the eye over him would look past
+        // him at that point, his head under the picture's foot.
+        if (camchase_KeepsInSight(Eye, LookAt, Focus))
+            return Eye;
     }
-    // No clear way round: the eye waits where it is for this step rather
-    // than dive at him (the goal moves on as he does).
+    // No clear way round that shows him: the eye waits where it is for this
+    // step rather than dive at him (the goal moves on as he does).
     return IsClearOfPlayer(From, Lead) ? From : To;
 }
 

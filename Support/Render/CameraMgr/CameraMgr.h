@@ -73,9 +73,11 @@ constexpr s32 CAMERA_PLAYER_TARGETS = 64;
 constexpr s32 CAMERA_LIFT_STEPS = 6; // pitches tried between the wanted one and the manual limit
 constexpr f32 CAMERA_LIFT_STEEPEST = 1.5358897f; // 88 degrees: the last resort of a lift, clear of a wall at his back
 constexpr f32 CAMERA_LEAD_MAX = 30.0f; // the most of his last step the eye allows for ahead of him
-// The most, in radians, the target camera's line of sight may pass from the
-// player's focus (a quarter of the picture's height above or below it).
-constexpr f32 CAMERA_TARGET_KEEP_ANGLE = 0.26f;
+// The most, in radians, the line of sight may pass from the player's focus
+// (a quarter of the picture's height above or below it) where the camera
+// keeps him in the picture: the target camera's look-at point turns back to
+// it, and the chase eye's steeper way round him is taken only within it.
+constexpr f32 CAMERA_FOCUS_KEEP_ANGLE = 0.26f;
 // Locked on with a wall at his back, the eye swings round him along the wall
 // in steps of this much (20 degrees), up to CAMERA_TARGET_SWING_STEPS of
 // them to either side, to the nearest yaw from which it stands back clear
@@ -296,10 +298,12 @@ public:
     // goes round him instead, the same share of the way about his focus and
     // at least just outside that distance; where a wall stands in that way,
     // the same turn and distance at steeper pitches up to the manual limit
-    // (no farther than the step's length when that keeps clear of him);
-    // where a wall stands in all of them the eye stays at From (when From
-    // is clear of him) for this step; else To.
-    vector3 OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal);
+    // (no farther than the step's length when that keeps clear of him),
+    // each only where the line of sight from there to LookAt, the point the
+    // eye faces, passes within CAMERA_FOCUS_KEEP_ANGLE of his focus; where
+    // none is left the eye stays at From (when From is clear of him) for
+    // this step; else To.
+    vector3 OrbitClearOfPlayer(const vector3& From, const vector3& To, const vector3& Goal, const vector3& LookAt);
     void CorrectCameraPosition(f32 dt);
     vector3 GetLookAhead(f32 dt);
 

@@ -149,7 +149,7 @@ f32 camera_mgr::ChooseTargetSwing(const vector3& LookAt, f32 Yaw, f32 Pitch, f32
 // there the line to the look-at point, a third of the way to the enemy,
 // passes far in front of him and leaves him under the picture's foot. The
 // look-at point is turned back toward him about the eye until his focus lies
-// within CAMERA_TARGET_KEEP_ANGLE of the line of sight (the enemy may leave
+// within CAMERA_FOCUS_KEEP_ANGLE of the line of sight (the enemy may leave
 // the picture's top; he stays in it).
 void camera_mgr::KeepPlayerInTargetView(const vector3& Focus)
 {
@@ -160,9 +160,9 @@ void camera_mgr::KeepPlayerInTargetView(const vector3& Focus)
     A *= 1.0f / La;
     B *= 1.0f / Lb;
     const f32 Theta = q_acos(cammode_Clamp(A.Dot(B), -1.0f, 1.0f));
-    if (Theta <= CAMERA_TARGET_KEEP_ANGLE || Theta >= CAMERA_PI - 0.01f)
+    if (Theta <= CAMERA_FOCUS_KEEP_ANGLE || Theta >= CAMERA_PI - 0.01f)
         return;
-    const f32 s = (Theta - CAMERA_TARGET_KEEP_ANGLE) / Theta;
+    const f32 s = (Theta - CAMERA_FOCUS_KEEP_ANGLE) / Theta;
     const f32 SinT = q_sin(Theta);
     const vector3 Dir = A * (q_sin((1.0f - s) * Theta) / SinT) + B * (q_sin(s * Theta) / SinT);
     m_LookAt = m_Desired + Dir * La;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the real program headless on the sample's dragon lair with four
+# Runs the real program headless on the sample's dragon lair with five
 # recorded runs. The escape: the player runs from the start across the gold
 # ahead of him, where every step rings; the sleeping dragon's awareness meter
 # fills and at 50 it half wakes ("sleep_wake50"). He runs on into the hall,
@@ -17,7 +17,9 @@
 # and fro on the gold until the meter reaches 100; the death cinema looks at
 # the dragon for three seconds and he dies at its end. The blow: he walks up
 # to the sleeping dragon's head (it fills the picture, drawn at its size)
-# and cuts at it; the cinema starts at once. Checks the program's report,
+# and cuts at it; the cinema starts at once. The hand-back: he strafes out
+# of the hall's view and the chase camera takes over, his head in the
+# picture all the while. Checks the program's report,
 # its sounds (the escape is recorded) and captured frames; then the lair's
 # NPC records through the game's import.
 # Usage: dumkin_lair_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -229,6 +231,40 @@ check "blow: his cut reaches it and wakes it (frame ${meter:-none}, cinema from 
     test -n "$meter" -a -n "$begin" -a "${begin:-999999}" -le 75
 rm -f "$work"/blow-*.tga
 
+# The hand-back: he runs into the hall, where its view (camera mode 4)
+# shows him from its corner, looking at the hall's middle; he turns this
+# way and that there, then strafes out of its volume (frame 246), and the
+# keys' chase takes the camera back. Its look-at point eases from the
+# view's toward him, so its first goals lie beyond him, the eye's way to
+# them through him and its way round him into the hall's wall. The eye
+# waits two frames where the view left it, his head in the picture, then
+# eases in behind him (its largest step 210, a third of its way, as the
+# camera eases); it once flew 318 up over him, to 3.96 m, still looking at
+# the hall's middle, his head out of the picture for three frames. Each frame from 244 to 254
+# (the log's columns: 2 mode, 4-6 eye, 11 head shown, 16-18 goal) shows his
+# head, and the eye rises above neither its last place nor its last goal
+# and takes no step longer than a third of its way to that goal.
+play handback Lair 260 "0:0,0/3:0,0,3/4:0,0/5:0,0,47/125:0,0/130:0,0,45/148:0,0,48/158:0,0,45/194:0,0,46/230:0,0,49/250:0,0,50" \
+    /camera "$work/handback-camera.txt"
+back=$(awk '$1 >= 244 && $1 <= 254 && $2 == 1 && last == 4 { print $1 } { last = $2 }' "$work/handback-camera.txt")
+check "handback: the hall's view hands the camera back to the chase between frames 244 and 254 (frame ${back:-none})" \
+    test -n "$back"
+bad=$(awk 'function len(x, y, z) { return sqrt(x * x + y * y + z * z) }
+    $1 >= 244 && $1 <= 254 {
+        n++
+        if ($11 != 1) print $1 ": his head out of the picture"
+        if (have) {
+            top = ey > gy ? ey : gy
+            if ($5 > top + 1) printf "%d: the eye rose to %.1f over %.1f\n", $1, $5, top
+            step = len($4 - ex, $5 - ey, $6 - ez); way = len(gx - ex, gy - ey, gz - ez)
+            if (step > way / 3 + 1) printf "%d: a step of %.1f on a way of %.1f\n", $1, step, way
+        }
+    }
+    { ex = $4; ey = $5; ez = $6; gx = $16; gy = $17; gz = $18; have = 1 }
+    END { if (n != 11) print "frames logged: " n + 0 }' "$work/handback-camera.txt")
+check "handback: frames 244-254 show his head; the eye does not fly up, nor jump past the easing${bad:+:
+$bad}" test -z "$bad"
+
 # The lair's NPC records through the game's import: the dragon's three states.
 npc_check Lair "$dragon" "VarnoxIdle VarnoxAlert VarnoxAttack" VarnoxSleeping
-finish "$work"/{escape,open,noise,blow}.txt
+finish "$work"/{escape,open,noise,blow,handback}.txt

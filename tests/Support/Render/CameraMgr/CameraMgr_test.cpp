@@ -674,6 +674,68 @@ TEST(camera_influence, AGoalBeyondAWallSettlesWhereTheEyeIsStopped)
     }
 }
 
+// A view that looks at a point far behind him hands the camera back to the
+// keys' chase as he leaves its volume (as in the dragon's hall, where he is
+// 50 wide and the chase keeps at least 200 from him). The chase's look-at
+// point eases from the view's toward him and its goal lies behind that
+// point, so the eye's first steps would pass through him; its way round him
+// runs into the wall beside it. Looking down on him more steeply from there,
+// the eye flew up over him while it still faced the view's far point, and
+// his head left the picture's foot for three frames. It now waits until the
+// look-at point has come near enough him for that way to show him: his head
+// stays in the picture in every frame.
+TEST(camera_influence, HandedBackToTheChaseTheEyeKeepsHisHeadInThePicture)
+{
+    camera_tuning Tuning = g_CameraMgr.GetDefaultTuning(); // outlives the harness, which gives back the default
+    Tuning.AutoMinDist_PC = 200.0f;
+    camera_harness H;
+    g_CameraMgr.SetTuning(&Tuning);
+    const f32 WallZ = 273.0f;
+    H.Quad(vector3(-1500, 0, -1500), vector3(1500, 0, -1500), vector3(1500, 0, 1500), vector3(-1500, 0, 1500));
+    H.Quad(vector3(-1500, 0, WallZ), vector3(1500, 0, WallZ), vector3(1500, 500, WallZ), vector3(-1500, 500, WallZ));
+    H.Env.Info.bPCSteering = TRUE;
+    const vector3 Feet(0, 0, 0);
+    camharness_player* pPlayer = static_cast<camharness_player*>(H.Player(Feet, CAMERA_PI / 2.0f)); // facing +x
+    pPlayer->SetBox(bbox(vector3(-25, 0, -25), vector3(25, 100, 25)));
+    pPlayer->Move(Feet, TRUE); // his world box taken
+    g_CameraMgr.ResetCamera(TRUE);
+    H.Step(5);
+    // The view's eye in front of him, by the wall; it looks at a point far behind him.
+    camharness_volume* pVol = H.Volume(bbox(vector3(-100, -100, -100), vector3(100, 200, 100)));
+    camharness_volume* pFar = H.Volume(bbox(vector3(-495, 215, -514), vector3(-455, 255, -474)));
+    camera_influence* pInf = static_cast<camera_influence*>(
+        g_ObjMgr.LockObject(g_ObjMgr.CreateObject(CAMERA_INFLUENCE_TYPE_ID, 0)));
+    pInf->m_Volume = pVol->GetGuid();
+    pInf->m_Delay = 0.0f;
+    pInf->m_LookAt = pFar->GetGuid();
+    pInf->Move(vector3(157, 150, 200), TRUE);
+    H.Step(60);
+    ASSERT_EQ(CAMERA_MODE_INFLUENCE, g_CameraMgr.GetMode());
+    pVol->Move(vector3(1000, 0, 1000), TRUE); // he has left it
+    view View;
+    View.SetViewport(0, 0, 639, 479);
+    for (s32 i = 0; i < 15; i++)
+    {
+        H.Step();
+        ASSERT_EQ(CAMERA_MODE_CHASE, g_CameraMgr.GetMode());
+        camera* pCam = H.Camera();
+        pCam->GetView(View);
+        const vector3 Eye = pCam->GetPosition();
+        f32 Near = 0.0f, Far = 0.0f;
+        View.GetZLimits(&Near, &Far);
+        for (const f32 Up : {90.0f, 100.0f}) // his focus and the top of his head
+        {
+            vector3 S;
+            View.PointToScreen(&S, Feet + vector3(0, Up, 0), VIEW_SPACE_WORLD);
+            EXPECT_TRUE(S.z > Near && S.x >= 0.0f && S.x <= 639.0f && S.y >= 0.0f && S.y <= 479.0f)
+                << "step " << i << ", " << Up << " up: at " << S.x << " " << S.y << " " << S.z << ", the eye at "
+                << Eye.x << " " << Eye.y << " " << Eye.z;
+        }
+        EXPECT_TRUE(g_CameraMgr.IsClearOfPlayer(Eye)) << "step " << i;
+    }
+    EXPECT_LT((H.Camera()->GetPosition() - g_CameraMgr.m_Desired).Length(), 50.0f) << "come round behind him";
+}
+
 TEST(camera_modifier, OverlappingModifiersSwitchOnlyWhenTheTrackedOneIsLeft)
 {
     camera_harness H;

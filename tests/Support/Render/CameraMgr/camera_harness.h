@@ -53,6 +53,7 @@ class camharness_player : public object
 {
 public:
     camharness_player() { m_LocalBBox = bbox(vector3(-20, 0, -20), vector3(20, 100, 20)); }
+    void SetBox(const bbox& Box) { m_LocalBBox = Box; }
 };
 
 // A camera volume: its world box is the inside.
