@@ -334,6 +334,11 @@ static void main_Start()
     main_ReadI18n();
     g_ControlMap.Load();
 
+    // The lock beside the settings: without the user's folders they, and so
+    // the lock, are in the data's own folder, which a second copy would share.
+    char Lock[Q_USER_PATH_SIZE];
+    settings_GetUserPath(ENG_INSTANCE_LOCK_NAME, Lock, sizeof(Lock));
+    eng_SetInstanceLockFile(Lock);
     eng_OpenDisplay();
     // Only one copy runs from here on: what a copy stopped while writing a
     // settings file left is no longer anybody's write.
