@@ -66,9 +66,7 @@ static void engset_LogOnce(const std::string& Line)
 
 // The path of pFileName in the game's folder below the user's folder
 // $Variable, else $HOME/Fallback (q_GetUserFolder), the folder created on
-// demand; the folder itself for an empty name. Without the user's folder
-// only a file's lookup says so: the folder's own is asked for the file
-// lookups that follow, which name what is not kept.
+// demand; the folder itself for an empty name.
 static bool engset_FolderPath(const char* pVariable, const char* pFallback, const char* pFileName, char* pPath,
                               s32 PathSize)
 {
@@ -79,6 +77,8 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
         q_UserFolderCause(pVariable, pFallback, (s32)sizeof(Base), Cause, (s32)sizeof(Cause));
         if (pFileName[0])
             engset_LogOnce(std::string("engset_FolderPath: no folder for \"") + pFileName + "\": " + Cause + "\n");
+        else
+            engset_LogOnce(std::string("engset_FolderPath: no folder: ") + Cause + "\n");
         return false;
     }
     std::string Dir = std::string(Base) + "/The Dumkin Demo";
