@@ -114,7 +114,9 @@ TEST(eng_Instance, SecondStartIsRefused)
         for (const std::string& File : {Runtime + "/The Dumkin.lock", Settings, Given})
         {
             if (File != R.LockFile)
+            {
                 EXPECT_NE(access(File.c_str(), F_OK), 0) << File << " is made too";
+            }
         }
         remove(R.LockFile.c_str());
     }
