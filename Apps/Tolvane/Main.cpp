@@ -140,10 +140,11 @@ void SetResourcePaths(const char* pLevelName)
         if (Ec)
             q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot, Ec.message().c_str());
         io_AllowRoot(s_DataRoot);
-        // The cache folder's draw-state list (eng_DrawKnownStates).
-        char Cache[Q_USER_PATH_SIZE];
-        if (eng_GetCachePath("", Cache, (s32)sizeof(Cache)))
-            io_AllowRoot(Cache);
+        // The cache folder's draw-state list (eng_DrawKnownStates), named:
+        // without the folder the line says what is not kept.
+        char List[Q_USER_PATH_SIZE];
+        if (eng_GetCachePath(ENG_DRAW_STATES_FILE, List, (s32)sizeof(List)))
+            io_AllowRoot(std::filesystem::path(List).parent_path().string().c_str());
     }
 
     g_RscMgr.SetRootPath(qfs("%s/Levels/%s", s_DataRoot, pLevelName), 0);
@@ -326,6 +327,11 @@ static void main_Start()
     main_ReadI18n();
     g_ControlMap.Load();
 
+    // The lock beside the settings: without the user's folders they, and so
+    // the lock, are in the data's own folder, which a second copy would share.
+    char Lock[Q_USER_PATH_SIZE];
+    settings_GetUserPath(ENG_INSTANCE_LOCK_NAME, Lock, sizeof(Lock));
+    eng_SetInstanceLockFile(Lock);
     eng_OpenDisplay();
     // Only one copy runs from here on: what a copy stopped while writing a
     // settings file left is no longer anybody's write.

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
@@ -198,39 +199,58 @@ void eng_Init(s32* pArgc, char*** pppArgv)
 // ---- single instance ---------------------------------------------------------------
 
 static s32 s_EngInstanceFd = -1;
+static std::string s_EngInstanceLockFile; // eng_SetInstanceLockFile; empty: the settings folder's
 
-// One lock per user: the lock file lives in the user's runtime folder, or in
-// the settings folder when there is none or it cannot hold the file. The lock
-// goes away with the process, however it ends.
+void eng_SetInstanceLockFile(const char* pPath)
+{
+    s_EngInstanceLockFile = pPath ? pPath : "";
+}
+
+// One lock per user: the lock file lives in the user's runtime folder, or
+// else where the game keeps its settings (eng_SetInstanceLockFile; the
+// settings folder when it named none). The lock goes away with the process,
+// however it ends.
 bool eng_AcquireInstanceLock()
 {
     if (s_EngInstanceFd >= 0)
         return true;
-    char Path[Q_USER_PATH_SIZE];
+    std::string Path;
     s32 Fd = -1;
+    s32 Err = 0; // why the last file tried could not be opened
+    const auto Open = [&](std::string Tried) {
+        Path = std::move(Tried);
+        Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        Err = Fd < 0 ? errno : 0;
+    };
     const char* pRuntime = getenv("XDG_RUNTIME_DIR");
     if (pRuntime && pRuntime[0] == '/')
+        Open(std::string(pRuntime) + "/" + ENG_INSTANCE_LOCK_NAME);
+    if (Fd < 0 && !s_EngInstanceLockFile.empty())
+        Open(s_EngInstanceLockFile);
+    else if (Fd < 0)
     {
-        // A runtime folder too long for the path is passed over, never cut.
-        const s32 n = q_sprintf(Path, sizeof(Path), "%s/%s", pRuntime, ENG_INSTANCE_LOCK_NAME);
-        if (n > 0 && n < static_cast<s32>(sizeof(Path)))
-            Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        char Settings[Q_USER_PATH_SIZE];
+        if (eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Settings, sizeof(Settings)))
+            Open(Settings);
     }
-    if (Fd < 0 && eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Path, sizeof(Path)))
-        Fd = open(Path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (Fd < 0)
     {
-        q_DebugMsg("eng_AcquireInstanceLock: no lock file can be made (errno %d); not checking for another copy\n",
-                   errno);
+        if (Path.empty())
+            q_DebugMsg("eng_AcquireInstanceLock: no folder for the lock file; not checking for another copy\n");
+        else
+            q_DebugMsg("eng_AcquireInstanceLock: no lock file can be made at \"%s\": %s; not checking for another "
+                       "copy\n",
+                       Path.c_str(), strerror(Err));
         return true;
     }
     if (flock(Fd, LOCK_EX | LOCK_NB) != 0)
     {
-        s32 Err = errno;
+        Err = errno;
         close(Fd);
         if (Err == EWOULDBLOCK)
             return false;
-        q_DebugMsg("eng_AcquireInstanceLock: cannot lock \"%s\" (errno %d)\n", Path, Err);
+        q_DebugMsg("eng_AcquireInstanceLock: cannot lock \"%s\": %s; not checking for another copy\n", Path.c_str(),
+                   strerror(Err));
         return true;
     }
     s_EngInstanceFd = Fd;

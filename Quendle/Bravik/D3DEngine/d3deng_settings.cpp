@@ -36,6 +36,8 @@
 #include <cstring>
 #include <system_error>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 static const char s_EngSettingNames[ENG_SCALABILITY_COUNT][32] = {
@@ -52,6 +54,16 @@ void eng_SetScalabilityDatabaseName(const char* pFileName)
 
 // ---- the settings folder -------------------------------------------------------------
 
+// A lookup's failure holds for the whole run (the user's folders are resolved
+// once), and the files are looked up at every read and write: each line is
+// said once a run.
+static void engset_LogOnce(const std::string& Line)
+{
+    static std::set<std::string> s_Logged;
+    if (s_Logged.insert(Line).second)
+        q_DebugMsg("%s", Line.c_str());
+}
+
 // The path of pFileName in the game's folder below the user's folder
 // $Variable, else $HOME/Fallback (q_GetUserFolder), the folder created on
 // demand; the folder itself for an empty name.
@@ -64,9 +76,9 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
         char Cause[256];
         q_UserFolderCause(pVariable, pFallback, (s32)sizeof(Base), Cause, (s32)sizeof(Cause));
         if (pFileName[0])
-            q_DebugMsg("engset_FolderPath: no folder for \"%s\": %s\n", pFileName, Cause);
+            engset_LogOnce(std::string("engset_FolderPath: no folder for \"") + pFileName + "\": " + Cause + "\n");
         else
-            q_DebugMsg("engset_FolderPath: no folder: %s\n", Cause);
+            engset_LogOnce(std::string("engset_FolderPath: no folder: ") + Cause + "\n");
         return false;
     }
     std::string Dir = std::string(Base) + "/The Dumkin Demo";
@@ -74,7 +86,7 @@ static bool engset_FolderPath(const char* pVariable, const char* pFallback, cons
     std::filesystem::create_directories(Dir, Ec);
     if (Ec)
     {
-        q_DebugMsg("engset_FolderPath: cannot create \"%s\": %s\n", Dir.c_str(), Ec.message().c_str());
+        engset_LogOnce("engset_FolderPath: cannot create \"" + Dir + "\": " + Ec.message() + "\n");
         return false;
     }
     std::string Path = pFileName[0] ? Dir + "/" + pFileName : Dir;

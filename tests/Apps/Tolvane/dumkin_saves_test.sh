@@ -52,7 +52,17 @@ long="/$(printf 'l%.0s' $(seq 4040))"
 # Started outside the data (a folder that holds "common" would be taken for it).
 (cd "$nohome/home" || exit
  without_user timeout 240 "$game" /data "$nohome/data" /level Wilds /frames 30 /input "0:0,0" /savetest \
-     > "$nohome/bare.txt" 2> "$nohome/bare.err"
+     > "$nohome/bare.txt" 2> "$nohome/bare.err" &
+ bare=$!
+ # A second copy on the same data while the first runs (it holds the lock
+ # once its legal screen shows): refused.
+ for _ in $(seq 1 300); do
+     grep -q '^dumkin: legal screen shows$' "$nohome/bare.txt" 2> /dev/null && break
+     sleep 0.2
+ done
+ without_user timeout 60 "$game" /data "$nohome/data" /frames 5 > "$nohome/second.txt" 2> "$nohome/second.err"
+ echo $? > "$nohome/second.status"
+ wait $bare
  echo $? > "$nohome/bare.status"
  without_user HOME="$nohome/home" XDG_CONFIG_HOME="$long" XDG_DATA_HOME="$long" XDG_CACHE_HOME="$long" \
      timeout 240 "$game" /data "$nohome/data" /level Wilds /frames 30 /input "0:0,0" /savetest \
@@ -241,12 +251,25 @@ check "no user folder (bare): the line says why and where the files go" grep -q 
 check "no user folder (long): the line names the value too long" grep -q -E \
     '^rsc_mgr::MakePath  no user folder for "CSIDL_APPDATA\\The Dumkin Demo": XDG_CONFIG_HOME is too long to use \(4041 characters\); its files go to /.*/nohome/data/common/the dumkin demo$' \
     "$nohome/long.err"
-check "no user folder (long): so does the cache's line" \
-    grep -q '^engset_FolderPath: no folder: XDG_CACHE_HOME is too long to use (4041 characters)$' "$nohome/long.err"
+check "no user folder (long): so does the draw-state list's line" grep -q \
+    '^engset_FolderPath: no folder for "DrawStates.bin": XDG_CACHE_HOME is too long to use (4041 characters)$' \
+    "$nohome/long.err"
+for name in bare long; do
+    # One line for each thing not kept (the display, performance and control
+    # settings, the draw-state list), and none of the folder lines twice.
+    check "no user folder ($name): a line for each thing not kept" \
+        test "$(grep -o '^engset_FolderPath: no folder for "[^"]*"' "$nohome/$name.err" | sort | cut -d'"' -f2 | tr '\n' '|')" = \
+        "DisplaySettings.bin|DrawStates.bin|PerformanceSettings2.bin|WembleControlSetup3.bin|"
+    repeats=$(grep -E '^(engset_FolderPath|rsc_mgr::MakePath|eng_AcquireInstanceLock)' "$nohome/$name.err" | sort | uniq -d)
+    check "no user folder ($name): each folder line once${repeats:+: $repeats}" test -z "$repeats"
+    check "no user folder ($name): the one-copy check is on" bash -c "! grep -q '^eng_AcquireInstanceLock' '$nohome/$name.err'"
+done
+check "no user folder: a second copy on the same data while the first runs is refused (status $(cat "$nohome/second.status"))" \
+    bash -c "test $(cat "$nohome/second.status") -eq 1 && grep -q '^Dumkin Error: The Dumkin is already running\.$' '$nohome/second.err'"
 check "no user folder (long): no line says a value is unset" bash -c "! grep -q 'neither' '$nohome/long.err'"
 check "no user folder: the second run found the first's save and folder" \
     test "$(ls "$nohome/data/common/the dumkin demo" | tr '\n' '|')" = \
-    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|Wilds - 2.dumkin|Wilds - 2.level|Wilds - 2.qbmp|"
+    "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|Wilds - 2.dumkin|Wilds - 2.level|Wilds - 2.qbmp|"
 check "a user folder of 1,000 characters: the save test exits 0 (status $(cat "$deep/status"))" \
     test "$(cat "$deep/status")" -eq 0
 check "a user folder of 1,000 characters: saved, reloaded and restored" \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <cstring>
 #include <sys/stat.h>
@@ -63,21 +64,32 @@ void engdisp_WriteDisplaySettings(s32 Windowed, s32 W, s32 H)
 }
 } // namespace
 
-// One lock per user: in the runtime folder, else in the settings folder. The
-// refusal says only that the game runs already (nothing of the device).
+// One lock per user: in the runtime folder, else in the settings folder or
+// the file the game names beside its settings (in the data's own folder when
+// the user has none). The refusal says only that the game runs already
+// (nothing of the device).
 TEST(eng_Instance, SecondStartIsRefused)
 {
     engdisp_env& Env = engdisp_Env();
     const std::string Runtime = Env.Runtime.Path();
+    const std::string Settings = Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock";
+    const std::string DataFolder = Env.Work.Path() + "/data/common/the dumkin demo";
+    std::error_code Ec;
+    ASSERT_TRUE(std::filesystem::create_directories(DataFolder, Ec)) << Ec.message();
+    const std::string Given = DataFolder + "/The Dumkin.lock";
     const struct
     {
         const char* pName;
         const char* pRuntime; // XDG_RUNTIME_DIR, null unset
+        const char* pGiven;   // eng_SetInstanceLockFile
         std::string LockFile;
     } Rows[] = {
-        {"runtime folder", Runtime.c_str(), Runtime + "/The Dumkin.lock"},
-        {"no runtime folder", nullptr, Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock"},
-        {"runtime folder that cannot hold it", "/proc/no-such-folder", Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock"},
+        {"runtime folder", Runtime.c_str(), nullptr, Runtime + "/The Dumkin.lock"},
+        {"no runtime folder", nullptr, nullptr, Settings},
+        {"runtime folder that cannot hold it", "/proc/no-such-folder", nullptr, Settings},
+        {"runtime folder, a file named", Runtime.c_str(), Given.c_str(), Runtime + "/The Dumkin.lock"},
+        {"no runtime folder, a file named", nullptr, Given.c_str(), Given},
+        {"runtime folder that cannot hold it, a file named", "/proc/no-such-folder", Given.c_str(), Given},
     };
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const auto& R : Rows)
@@ -87,6 +99,7 @@ TEST(eng_Instance, SecondStartIsRefused)
             setenv("XDG_RUNTIME_DIR", R.pRuntime, 1);
         else
             unsetenv("XDG_RUNTIME_DIR");
+        eng_SetInstanceLockFile(R.pGiven);
         ASSERT_TRUE(eng_AcquireInstanceLock());
         EXPECT_EQ(access(R.LockFile.c_str(), F_OK), 0) << R.LockFile;
         // The child is a second copy: its own lock attempt meets the one held here.
@@ -98,9 +111,50 @@ TEST(eng_Instance, SecondStartIsRefused)
             testing::ExitedWithCode(1),
             "^Dumkin Error: The Dumkin is already running\\.\nThe application will now exit\\.\n$");
         eng_ReleaseInstanceLock();
+        for (const std::string& File : {Runtime + "/The Dumkin.lock", Settings, Given})
+        {
+            if (File != R.LockFile)
+            {
+                EXPECT_NE(access(File.c_str(), F_OK), 0) << File << " is made too";
+            }
+        }
         remove(R.LockFile.c_str());
     }
+    eng_SetInstanceLockFile(nullptr);
     setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+}
+
+// A lock file that cannot be made leaves the check off with a line that says
+// where and why in words.
+TEST(eng_Instance, NoLockFileSaysWhy)
+{
+    engdisp_env& Env = engdisp_Env();
+    const std::string Folder = Env.Work.Path();
+    const struct
+    {
+        const char* pName;
+        std::string Given;
+        const char* pWhy;
+    } Rows[] = {
+        {"no such folder", "/proc/no-such-folder/The Dumkin.lock", "No such file or directory"},
+        {"a folder of that name", Folder, "Is a directory"},
+    };
+    unsetenv("XDG_RUNTIME_DIR");
+    for (const auto& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        eng_SetInstanceLockFile(R.Given.c_str());
+        debug_capture Capture;
+        EXPECT_TRUE(eng_AcquireInstanceLock());
+        EXPECT_EQ(Capture.Get(), "eng_AcquireInstanceLock: no lock file can be made at \"" + R.Given +
+                                     "\": " + R.pWhy + "; not checking for another copy\n");
+        // Nothing is held: the next attempt tries again.
+        Capture.Clear();
+        EXPECT_TRUE(eng_AcquireInstanceLock());
+        EXPECT_TRUE(Capture.Contains(R.pWhy));
+    }
+    eng_SetInstanceLockFile(nullptr);
+    setenv("XDG_RUNTIME_DIR", Env.Runtime.Path().c_str(), 1);
 }
 
 TEST(eng_Instance, FatalErrorTexts)
