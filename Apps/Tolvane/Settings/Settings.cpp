@@ -422,10 +422,10 @@ bool settings_HoldsCommonFolder(const char* pFolder)
     return settings_HoldsEntry(pFolder, "common", true);
 }
 
-bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+std::string settings_ResolveDataRoot(const char* pNamed)
 {
     if (!pNamed)
-        return false;
+        return std::string();
     std::error_code Ec;
     std::filesystem::path Root = std::filesystem::canonical(pNamed, Ec);
     if (Ec)
@@ -433,16 +433,27 @@ bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
         Root = std::filesystem::absolute(pNamed, Ec);
         Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
     }
-    return settings_CopyPath(Root.string(), pBuf, BufSize);
+    return Root.string();
 }
 
-bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+{
+    return pNamed && settings_CopyPath(settings_ResolveDataRoot(pNamed), pBuf, BufSize);
+}
+
+std::string settings_ChooseDataRoot(const char* pConfigured)
 {
     std::error_code Ec;
     std::filesystem::path Current = std::filesystem::current_path(Ec);
     if (Ec)
         Current = ".";
     if (settings_HoldsCommonFolder(Current.string().c_str()))
-        return settings_CopyPath(Current.string(), pBuf, BufSize);
-    return pConfigured && pConfigured[0] && settings_ResolveDataRoot(pConfigured, pBuf, BufSize);
+        return Current.string();
+    return pConfigured && pConfigured[0] ? settings_ResolveDataRoot(pConfigured) : std::string();
+}
+
+bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+{
+    const std::string Root = settings_ChooseDataRoot(pConfigured);
+    return !Root.empty() && settings_CopyPath(Root, pBuf, BufSize);
 }

@@ -5,6 +5,8 @@
 // may be called from anywhere.
 #pragma once
 
+#include <string>
+
 #include "q_types.h"
 
 constexpr s32 SETTINGS_TEXT_SIZE = 256; // 255 characters and the terminator
@@ -92,9 +94,13 @@ bool settings_HoldsCommonFolder(const char* pFolder);
 // file name refused), else, for a folder that does not exist, its absolute
 // name without "." and ".." parts. False when it does not fit BufSize.
 bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize);
+// The same whatever its length ("" for NULL).
+std::string settings_ResolveDataRoot(const char* pNamed);
 
 // The data root the game plays: the current folder when it holds "common",
 // else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
 // settings_ResolveDataRoot takes it. False when neither (pConfigured NULL or
 // empty), or when the result does not fit BufSize.
 bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize);
+// The same whatever its length, "" when neither.
+std::string settings_ChooseDataRoot(const char* pConfigured);
