@@ -286,7 +286,14 @@ static void main_CheckDataRoot()
     else if (!settings_HoldsCommonFolder(Root.string().c_str()))
         pWhy = "it holds no \"common\" folder";
     if (!pWhy)
+    {
+        // The file layer would read the game's files from the wrong one, and
+        // a run without the user's folder would keep writing there.
+        const std::string Twins = settings_CommonTwins(Root.string().c_str());
+        if (!Twins.empty())
+            eng_FatalExit(qfs("the data folder %s cannot be played: %s", Root.string().c_str(), Twins.c_str()));
         return;
+    }
     const bool bNamed = autorun_GetDataRoot()[0] != 0;
     eng_FatalExit(qfs("no game data in %s: %s%s", Root.string().c_str(), pWhy,
                       bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "q_types.h"
 
@@ -17,6 +18,9 @@ constexpr s32 SETTINGS_CAMERA_BYTES = 12;
 constexpr const char* SETTINGS_AUDIO_FILE = "AudioSettings.bin";
 constexpr const char* SETTINGS_CAMERA_FILE = "CameraSettings.bin";
 constexpr const char* SETTINGS_LOG_FOLDER = "logs"; // the developer logs (developer switch only)
+// The user's folder of the game's files below the special folders (and,
+// without them, below the data's "common").
+#define SETTINGS_USER_FOLDER_NAME "The Dumkin Demo"
 // The environment value naming the data folder when no "/data" switch does.
 constexpr const char* SETTINGS_DATA_ROOT_VARIABLE = "DUMKIN_DATA";
 
@@ -87,6 +91,16 @@ void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);
 bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder);
 // True when pFolder holds a folder "common" in any letter case.
 bool settings_HoldsCommonFolder(const char* pFolder);
+// The entries of pFolder named pName in any letter case (folders when
+// bFolder, else regular files), as spelled on disk, sorted.
+std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder);
+// When pRoot holds more than one "common" folder (names that differ only in
+// letter case: a build that made its user folder under the name it asked
+// for put a "Common" beside the data's "common", and the file layer, which
+// takes a name as written when it exists, reads the game's files from that
+// one), why it cannot be played: what each holds (the game's data, only the
+// user's folder, nothing) and the mend. "" when it holds at most one.
+std::string settings_CommonTwins(const char* pRoot);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
 // the game takes it: its real path (a ".." or a link in it resolved as the
