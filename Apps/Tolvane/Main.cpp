@@ -100,22 +100,28 @@ public:
 static main_clutter_camera s_ClutterCamera;
 
 static bool s_bWorkingFolderSet = false;
-static char s_DataRoot[Q_PATH_SIZE * 4];
+static std::string s_DataRoot;
+
+// The longest data root the resource roots hold (a root of RSC_ROOT_SIZE - 2
+// characters and its '/'): root 0 is the data root's "/Levels/<level>", with
+// a level name of up to GAME_LEVEL_NAME_SIZE - 1 characters.
+constexpr s32 MAIN_DATA_ROOT_MAX =
+    RSC_ROOT_SIZE - 2 - static_cast<s32>(sizeof("/Levels/") - 1) - (GAME_LEVEL_NAME_SIZE - 1);
 
 // The folder the game starts in is the data root when it holds "common";
 // otherwise the configured root (command line, then DUMKIN_DATA), and the
 // development root when nothing is configured (settings_ChooseDataRoot).
 static std::filesystem::path main_ChooseDataRoot()
 {
-    char Root[4096];
-    if (settings_ChooseDataRoot(autorun_GetDataRoot(), Root, static_cast<s32>(sizeof(Root))))
+    const std::string Root = settings_ChooseDataRoot(autorun_GetDataRoot());
+    if (!Root.empty())
         return Root;
     return MAIN_DEVELOPMENT_ROOT;
 }
 
 const char* main_GetDataRoot()
 {
-    return s_DataRoot;
+    return s_DataRoot.c_str();
 }
 
 void SetResourcePaths(const char* pLevelName)
@@ -129,7 +135,7 @@ void SetResourcePaths(const char* pLevelName)
     }
     std::error_code Ec;
     const std::filesystem::path Root = main_ChooseDataRoot();
-    main_CopyText(s_DataRoot, Root.string().c_str(), sizeof(s_DataRoot));
+    s_DataRoot = Root.string();
 
     // The data root becomes the working folder once: file names of the I/O
     // device and the archives are relative to it.
@@ -138,8 +144,9 @@ void SetResourcePaths(const char* pLevelName)
         s_bWorkingFolderSet = true;
         std::filesystem::current_path(Root, Ec);
         if (Ec)
-            q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot, Ec.message().c_str());
-        io_AllowRoot(s_DataRoot);
+            q_DebugMsg("SetResourcePaths: cannot enter the data root \"%s\" (%s)\n", s_DataRoot.c_str(),
+                       Ec.message().c_str());
+        io_AllowRoot(s_DataRoot.c_str());
         // The cache folder's draw-state list (eng_DrawKnownStates), named:
         // without the folder the line says what is not kept.
         char List[Q_USER_PATH_SIZE];
@@ -147,9 +154,9 @@ void SetResourcePaths(const char* pLevelName)
             io_AllowRoot(std::filesystem::path(List).parent_path().string().c_str());
     }
 
-    g_RscMgr.SetRootPath(qfs("%s/Levels/%s", s_DataRoot, pLevelName), 0);
-    g_RscMgr.SetRootPath(qfs("%s/Common", s_DataRoot), 1);
-    g_RscMgr.SetRootPath(s_DataRoot, 2);
+    g_RscMgr.SetRootPath((s_DataRoot + "/Levels/" + pLevelName).c_str(), 0);
+    g_RscMgr.SetRootPath((s_DataRoot + "/Common").c_str(), 1);
+    g_RscMgr.SetRootPath(s_DataRoot.c_str(), 2);
     g_RscMgr.SetRootPath("", 3);
 }
 
@@ -265,11 +272,21 @@ static void main_SetDeveloperLogs()
 static void main_CheckDataRoot()
 {
     const std::filesystem::path Root = main_ChooseDataRoot();
-    char Why[4096 + 128];
+    // A longer path does not fit the resource roots (a cut one would name
+    // another folder): refused before anything is read or made.
+    const s32 Length = static_cast<s32>(Root.string().size());
+    if (Length > MAIN_DATA_ROOT_MAX)
+        eng_FatalExit(qfs("the data folder's path is too long to use: %d characters, at most %d (%.200s...)", Length,
+                          MAIN_DATA_ROOT_MAX, Root.string().c_str()));
+    // Twins of "common" are refused too: the file layer would read the
+    // game's files from the wrong one, and a run without the user's folder
+    // would keep writing there.
+    char Why[MAIN_DATA_ROOT_MAX + 1024];
     if (settings_HoldsGameData(Root.string().c_str(), Why, static_cast<s32>(sizeof(Why))))
         return;
-    const bool bNamed = autorun_GetDataRoot()[0] != 0;
-    eng_FatalExit(qfs("%s%s", Why, bNamed ? "" : " (start the game in its data folder or name it with /data DIR)"));
+    // The hint is for a start that found no data where it looked.
+    const bool bHint = autorun_GetDataRoot()[0] == 0 && !settings_HoldsCommonFolder(Root.string().c_str());
+    eng_FatalExit(qfs("%s%s", Why, bHint ? " (start the game in its data folder or name it with /data DIR)" : ""));
 }
 
 // A level the command line names ("/level NAME") is a folder of the data
@@ -430,7 +447,7 @@ void AppInit()
     }
     catch (const ui_fatal_error& e)
     {
-        eng_FatalExit(qfs("the game data in %s is incomplete: %s", s_DataRoot, e.what()));
+        eng_FatalExit(qfs("the game data in %s is incomplete: %s", s_DataRoot.c_str(), e.what()));
     }
     catch (const std::exception& e)
     {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Apps/Tolvane/Settings/Settings.h"
 #include "tool_command.h"
@@ -119,16 +120,14 @@ std::string tool_GameDataRoot(const char* pGiven, std::string& NoData)
 {
     // The game's own rule, and a folder given taken as the game takes the
     // one its "/data" switch names.
-    char Root[4096];
-    const bool bRoot = pGiven ? settings_ResolveDataRoot(pGiven, Root, static_cast<s32>(sizeof(Root)))
-                              : settings_ChooseDataRoot(std::getenv(SETTINGS_DATA_ROOT_VARIABLE), Root,
-                                                        static_cast<s32>(sizeof(Root)));
+    const std::string Root = pGiven ? settings_ResolveDataRoot(pGiven)
+                                    : settings_ChooseDataRoot(std::getenv(SETTINGS_DATA_ROOT_VARIABLE));
     NoData.clear();
-    if (!bRoot)
+    if (Root.empty())
         return std::string();
     // The game's own check of its data root, in its words.
-    char Why[sizeof(Root) + 128];
-    if (!settings_HoldsGameData(Root, Why, static_cast<s32>(sizeof(Why))))
-        NoData = Why;
+    std::vector<char> Why(Root.size() + 1024);
+    if (!settings_HoldsGameData(Root.c_str(), Why.data(), static_cast<s32>(Why.size())))
+        NoData = Why.data();
     return Root;
 }

@@ -74,7 +74,7 @@ constexpr s32 AUTORUN_OPENING_FRAMES = 10;
 
 struct autorun_state
 {
-    char DataRoot[1024] = {};
+    std::string DataRoot; // as given, whatever its length: the data-root check judges it
     char Level[GAME_LEVEL_NAME_SIZE] = {};
     s32 FrameLimit = 0;      // level frames per level run; 0 none
     f32 SecondsLimit = 0.0f; // seconds per level run; 0 none
@@ -655,7 +655,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
     *pExitStatus = 2;
     const char* pEnv = getenv(SETTINGS_DATA_ROOT_VARIABLE);
     if (pEnv)
-        main_CopyText(s_Run.DataRoot, pEnv, sizeof(s_Run.DataRoot));
+        s_Run.DataRoot = pEnv;
 
     const char* pCamera = nullptr;
     const char* pCues = nullptr;
@@ -707,7 +707,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
         else if (q_stricmp(pArg, "/wiring") == 0)
             s_Run.bWiringCheck = true;
         else if (q_stricmp(pArg, "/data") == 0)
-            main_CopyText(s_Run.DataRoot, pValue, sizeof(s_Run.DataRoot));
+            s_Run.DataRoot = pValue;
         else if (q_stricmp(pArg, "/capture") == 0)
             main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
         else if (q_stricmp(pArg, "/camera") == 0)
@@ -834,7 +834,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
 
 const char* autorun_GetDataRoot()
 {
-    return s_Run.DataRoot;
+    return s_Run.DataRoot.c_str();
 }
 
 const char* autorun_GetLevel()

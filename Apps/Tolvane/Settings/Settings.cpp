@@ -30,6 +30,7 @@
 #include "q_string.h"
 #include "q_userfolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -38,7 +39,7 @@
 
 namespace
 {
-constexpr const char* SETTINGS_USER_FOLDER = "CSIDL_APPDATA\\The Dumkin Demo";
+constexpr const char* SETTINGS_USER_FOLDER = "CSIDL_APPDATA\\" SETTINGS_USER_FOLDER_NAME;
 constexpr s32 SETTINGS_I18N_MAX_BYTES = 1024 * 1024;
 
 char settings_Lower(char c)
@@ -402,24 +403,74 @@ bool settings_CopyPath(const std::string& Path, char* pBuf, s32 BufSize)
 }
 } // namespace
 
-bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder)
+std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder)
 {
+    std::vector<std::string> Names;
     std::error_code Ec;
     std::filesystem::directory_iterator It(pFolder ? pFolder : "", Ec), End;
     for (; !Ec && It != End; It.increment(Ec))
     {
-        if (q_stricmp(It->path().filename().string().c_str(), pName) != 0)
+        const std::string Name = It->path().filename().string();
+        if (q_stricmp(Name.c_str(), pName) != 0)
             continue;
         std::error_code TypeError;
         if (bFolder ? It->is_directory(TypeError) : It->is_regular_file(TypeError))
-            return true;
+            Names.push_back(Name);
     }
-    return false;
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder)
+{
+    return !settings_EntriesNamed(pFolder, pName, bFolder).empty();
 }
 
 bool settings_HoldsCommonFolder(const char* pFolder)
 {
     return settings_HoldsEntry(pFolder, "common", true);
+}
+
+std::string settings_CommonTwins(const char* pRoot)
+{
+    const std::vector<std::string> Twins = settings_EntriesNamed(pRoot, "common", true);
+    if (Twins.size() < 2)
+        return std::string();
+    std::string What;
+    std::vector<std::string> Others; // the ones that hold no game data
+    for (const std::string& Twin : Twins)
+    {
+        std::string UserFolder; // as spelled on disk
+        bool bData = false;
+        std::error_code Ec;
+        const std::filesystem::path Folder = std::filesystem::path(pRoot) / Twin;
+        for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+        {
+            const std::string Name = It->path().filename().string();
+            if (q_stricmp(Name.c_str(), SETTINGS_USER_FOLDER_NAME) == 0)
+                UserFolder = Name;
+            else
+                bData = true;
+        }
+        What += What.empty() ? "" : ", ";
+        What += "\"" + Twin + "\" " +
+                (bData ? "holds the game's data"
+                       : !UserFolder.empty() ? "holds only \"" + UserFolder + "\"" : std::string("is empty"));
+        if (!bData)
+            Others.push_back(Twin);
+    }
+    std::string Mend;
+    if (Others.size() + 1 == Twins.size())
+    {
+        for (const std::string& Other : Others)
+            Mend += (Mend.empty() ? "\"" : " and \"") + Other + "\"";
+        Mend = "; moving the saves out of " + Mend + " and removing " + (Others.size() == 1 ? "it" : "them") +
+               " mends this";
+    }
+    else
+        Mend = "; only one of them may stay";
+    return "it holds " + std::to_string(Twins.size()) + " folders named \"common\" in different letter case: " + What +
+           Mend;
 }
 
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
@@ -433,17 +484,25 @@ bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
         pFault = "not a folder";
     else if (!settings_HoldsCommonFolder(pFolder))
         pFault = "it holds no \"common\" folder";
-    if (!pFault)
+    if (pFault)
+    {
+        if (pWhy && WhySize > 0)
+            q_sprintf(pWhy, static_cast<size_t>(WhySize), "no game data in %s: %s", pFolder, pFault);
+        return false;
+    }
+    const std::string Twins = settings_CommonTwins(pFolder);
+    if (Twins.empty())
         return true;
     if (pWhy && WhySize > 0)
-        q_sprintf(pWhy, static_cast<size_t>(WhySize), "no game data in %s: %s", pFolder, pFault);
+        q_sprintf(pWhy, static_cast<size_t>(WhySize), "the data folder %s cannot be played: %s", pFolder,
+                  Twins.c_str());
     return false;
 }
 
-bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+std::string settings_ResolveDataRoot(const char* pNamed)
 {
     if (!pNamed)
-        return false;
+        return std::string();
     std::error_code Ec;
     std::filesystem::path Root = std::filesystem::canonical(pNamed, Ec);
     if (Ec)
@@ -451,16 +510,27 @@ bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
         Root = std::filesystem::absolute(pNamed, Ec);
         Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
     }
-    return settings_CopyPath(Root.string(), pBuf, BufSize);
+    return Root.string();
 }
 
-bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
+{
+    return pNamed && settings_CopyPath(settings_ResolveDataRoot(pNamed), pBuf, BufSize);
+}
+
+std::string settings_ChooseDataRoot(const char* pConfigured)
 {
     std::error_code Ec;
     std::filesystem::path Current = std::filesystem::current_path(Ec);
     if (Ec)
         Current = ".";
     if (settings_HoldsCommonFolder(Current.string().c_str()))
-        return settings_CopyPath(Current.string(), pBuf, BufSize);
-    return pConfigured && pConfigured[0] && settings_ResolveDataRoot(pConfigured, pBuf, BufSize);
+        return Current.string();
+    return pConfigured && pConfigured[0] ? settings_ResolveDataRoot(pConfigured) : std::string();
+}
+
+bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
+{
+    const std::string Root = settings_ChooseDataRoot(pConfigured);
+    return !Root.empty() && settings_CopyPath(Root, pBuf, BufSize);
 }

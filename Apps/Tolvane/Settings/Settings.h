@@ -5,6 +5,9 @@
 // may be called from anywhere.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "q_types.h"
 
 constexpr s32 SETTINGS_TEXT_SIZE = 256; // 255 characters and the terminator
@@ -15,6 +18,9 @@ constexpr s32 SETTINGS_CAMERA_BYTES = 12;
 constexpr const char* SETTINGS_AUDIO_FILE = "AudioSettings.bin";
 constexpr const char* SETTINGS_CAMERA_FILE = "CameraSettings.bin";
 constexpr const char* SETTINGS_LOG_FOLDER = "logs"; // the developer logs (developer switch only)
+// The user's folder of the game's files below the special folders (and,
+// without them, below the data's "common").
+#define SETTINGS_USER_FOLDER_NAME "The Dumkin Demo"
 // The environment value naming the data folder when no "/data" switch does.
 constexpr const char* SETTINGS_DATA_ROOT_VARIABLE = "DUMKIN_DATA";
 
@@ -85,10 +91,20 @@ void settings_GetUserPath(const char* pFileName, char* pBuf, s32 BufSize);
 bool settings_HoldsEntry(const char* pFolder, const char* pName, bool bFolder);
 // True when pFolder holds a folder "common" in any letter case.
 bool settings_HoldsCommonFolder(const char* pFolder);
+// The entries of pFolder named pName in any letter case (folders when
+// bFolder, else regular files), as spelled on disk, sorted.
+std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder);
+// When pRoot holds more than one "common" folder (names that differ only in
+// letter case: a build that made its user folder under the name it asked
+// for put a "Common" beside the data's "common", and the file layer, which
+// takes a name as written when it exists, reads the game's files from that
+// one), why it cannot be played: what each holds (the game's data, only the
+// user's folder, nothing) and the mend. "" when it holds at most one.
+std::string settings_CommonTwins(const char* pRoot);
 // True when the data root pRoot holds the game's data; else false, with the
 // line the game refuses it with in pWhy ("no game data in ROOT: it holds no
-// "common" folder", or the folder does not exist, or is not a folder; cut to
-// WhySize).
+// "common" folder", or the folder does not exist, or is not a folder, or it
+// holds twins of "common" (settings_CommonTwins); cut to WhySize).
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
@@ -97,9 +113,13 @@ bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 // file name refused), else, for a folder that does not exist, its absolute
 // name without "." and ".." parts. False when it does not fit BufSize.
 bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize);
+// The same whatever its length ("" for NULL).
+std::string settings_ResolveDataRoot(const char* pNamed);
 
 // The data root the game plays: the current folder when it holds "common",
 // else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
 // settings_ResolveDataRoot takes it. False when neither (pConfigured NULL or
 // empty), or when the result does not fit BufSize.
 bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize);
+// The same whatever its length, "" when neither.
+std::string settings_ChooseDataRoot(const char* pConfigured);

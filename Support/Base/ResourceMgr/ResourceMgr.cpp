@@ -265,26 +265,32 @@ const char* rsc_mgr::GetFailure(const rhandle* pHandle) const
 
 namespace
 {
-// Separators to single '/', optional lower case, cut to OutSize - 1.
-void rsc_CleanPath(const char* pIn, char* pOut, s32 OutSize, bool bLower)
+// Separators to single '/', optional lower case.
+std::string rsc_Cleaned(const char* pIn, bool bLower)
 {
-    s32 n = 0;
+    std::string Out;
     bool bLastSep = false;
-    for (; *pIn && n < OutSize - 1; pIn++)
+    for (; *pIn; pIn++)
     {
         char c = *pIn;
         if (c == '\\' || c == '/')
         {
-            if (bLastSep)
-                continue;
+            if (!bLastSep)
+                Out += '/';
             bLastSep = true;
-            pOut[n++] = '/';
             continue;
         }
         bLastSep = false;
-        pOut[n++] = bLower ? static_cast<char>(q_tolower(c)) : c;
+        Out += bLower ? static_cast<char>(q_tolower(c)) : c;
     }
-    pOut[n] = 0;
+    return Out;
+}
+
+// The same, cut to OutSize - 1: for names, whose entries hold RSC_NAME_MAX.
+void rsc_CleanPath(const char* pIn, char* pOut, s32 OutSize, bool bLower)
+{
+    q_strncpy(pOut, rsc_Cleaned(pIn, bLower).c_str(), OutSize - 1);
+    pOut[OutSize - 1] = 0;
 }
 
 const char* rsc_SkipDotsAndSeparators(const char* p)
@@ -387,25 +393,37 @@ void rsc_AllowFolder(const char* pDir)
 }
 } // namespace
 
-void rsc_mgr::SetRootPath(const char* pPath, s32 Index)
+qbool rsc_mgr::SetRootPath(const char* pPath, s32 Index)
 {
     if (Index < 0 || Index >= RSC_ROOT_COUNT)
     {
         q_DebugMsg("rsc_mgr::SetRootPath  root index %d outside 0..3\n", Index);
-        return;
+        return FALSE;
     }
     // The root is the application's own folder: separators cleaned, letter
     // case kept (it may lie below the user's home).
+    std::string Root = rsc_Cleaned(pPath ? pPath : "", false);
+    if (Root.size() > 1 && Root.back() == '/')
+        Root.pop_back();
     char* pRoot = m_Roots[Index];
-    rsc_CleanPath(pPath ? pPath : "", pRoot, RSC_ROOT_SIZE - 1, false);
-    s32 Len = q_strlen(pRoot);
-    if (pRoot[0] == '/' && Len > 1)
-        rsc_AllowFolder(pRoot);
-    if (Len > 0 && pRoot[Len - 1] != '/')
+    // Room for the '/' and the terminator.
+    constexpr s32 Longest = RSC_ROOT_SIZE - 2;
+    if (Root.size() > static_cast<size_t>(Longest))
     {
-        pRoot[Len] = '/';
-        pRoot[Len + 1] = 0;
+        // A cut root would name another folder, and folders would be made
+        // from it.
+        pRoot[0] = 0;
+        q_DebugMsg("rsc_mgr::SetRootPath  root %d refused: its path of %d characters is longer than the %d a root "
+                   "takes\n",
+                   Index, static_cast<s32>(Root.size()), Longest);
+        return FALSE;
     }
+    if (Root.size() > 1 && Root[0] == '/')
+        rsc_AllowFolder(Root.c_str());
+    if (!Root.empty() && Root.back() != '/')
+        Root += '/';
+    std::memcpy(pRoot, Root.c_str(), Root.size() + 1);
+    return TRUE;
 }
 
 const char* rsc_mgr::GetRootPath(s32 Index) const
@@ -452,12 +470,13 @@ void rsc_LogOnce(const char* pLine)
 // start. So each part that exists is taken as it is spelled on disk and only
 // the missing ones are made; the next run without the folder finds the same.
 // The folder as made, empty when the path does not fit.
-std::string rsc_FallbackFolder(const char* pDir, const char* pFolder, s32 FolderId, s32 SpecialSize)
+std::string rsc_FallbackFolder(const std::string& Dir, const char* pFolder, s32 FolderId, s32 SpecialSize)
 {
-    char Matched[2048];
-    if (!io_MatchHostPath(pDir, Matched, sizeof(Matched)))
+    char Matched[IO_HOST_PATH_SIZE];
+    if (!io_MatchHostPath(Dir.c_str(), Matched, sizeof(Matched)))
     {
-        q_DebugMsg("rsc_mgr::MakePath  the folder for %s is too long: %s\n", pFolder, pDir);
+        rsc_LogOnce(qfs("rsc_mgr::MakePath  the folder for \"%s\" is too long to use (%d characters): nothing made\n",
+                        pFolder, static_cast<s32>(Dir.size())));
         return std::string();
     }
     const char* pVar = nullptr;
@@ -474,6 +493,16 @@ std::string rsc_FallbackFolder(const char* pDir, const char* pFolder, s32 Folder
     if (Matched[0] == '/')
         rsc_AllowFolder(Matched);
     return Matched;
+}
+
+// A path MakePath gives: the host's limit holds, or it is empty with a line.
+qstring rsc_HostPath(const std::string& Path)
+{
+    if (Path.size() < static_cast<size_t>(IO_HOST_PATH_SIZE))
+        return qstring(Path.c_str());
+    q_DebugMsg("rsc_mgr::MakePath  a path of %d characters is longer than the %d the system takes: %.64s...\n",
+               static_cast<s32>(Path.size()), IO_HOST_PATH_SIZE - 1, Path.c_str());
+    return qstring();
 }
 } // namespace
 
@@ -494,9 +523,8 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
 
     // The file name (and a data folder below a root) is data: lower case,
     // and it must stay below its folder.
-    char Name[1024];
-    rsc_CleanPath(pName, Name, sizeof(Name), true);
-    if (rsc_HasParentComponent(Name) || rsc_IsAbsolute(Name))
+    const std::string Name = rsc_Cleaned(pName, true);
+    if (rsc_HasParentComponent(Name.c_str()) || rsc_IsAbsolute(Name.c_str()))
     {
         q_DebugMsg("rsc_mgr::MakePath  name leaves its folder: %s\n", pName);
         return qstring();
@@ -528,25 +556,21 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
         {
             // The folder below the special folder keeps its letter case: it
             // is created with exactly that name.
-            char Below[1024];
-            rsc_CleanPath(pFolder + PrefixLen, Below, sizeof(Below), false);
-            if (rsc_HasParentComponent(Below))
+            const std::string Below = rsc_Cleaned(pFolder + PrefixLen, false);
+            if (rsc_HasParentComponent(Below.c_str()))
             {
                 q_DebugMsg("rsc_mgr::MakePath  folder leaves its root: %s\n", pFolder);
                 return qstring();
             }
-            char Dir[2048];
-            rsc_CleanPath(qfs("%s/%s", Special, Below), Dir, sizeof(Dir), false);
+            const std::string Dir = rsc_Cleaned((std::string(Special) + "/" + Below).c_str(), false);
+            if (Dir.size() >= static_cast<size_t>(IO_HOST_PATH_SIZE))
+                return rsc_HostPath(Dir);
             std::error_code Error;
             std::filesystem::create_directories(Dir, Error);
             if (Error)
-                q_DebugMsg("rsc_mgr::MakePath  cannot create %s: %s\n", Dir, Error.message().c_str());
-            rsc_AllowFolder(Dir);
-            qstring Result;
-            char Full[4096];
-            rsc_CleanPath(qfs("%s/%s", Dir, Name), Full, sizeof(Full), false);
-            Result = Full;
-            return Result;
+                q_DebugMsg("rsc_mgr::MakePath  cannot create %s: %s\n", Dir.c_str(), Error.message().c_str());
+            rsc_AllowFolder(Dir.c_str());
+            return rsc_HostPath(rsc_Cleaned((Dir + "/" + Name).c_str(), false));
         }
         // Without the special folder: drop the prefix and the separator after it.
         if (PrefixLen == 0)
@@ -562,43 +586,45 @@ qstring rsc_mgr::MakePath(const char* pName, const char* pFolder) const
         if (Id >= 0)
         {
             // The user's folder below root 1, made as the special one would be.
-            char Folder[1024];
-            rsc_CleanPath(pRest, Folder, sizeof(Folder), true);
-            if (rsc_HasParentComponent(Folder) || rsc_IsAbsolute(Folder))
+            const std::string Folder = rsc_Cleaned(pRest, true);
+            if (rsc_HasParentComponent(Folder.c_str()) || rsc_IsAbsolute(Folder.c_str()))
             {
                 q_DebugMsg("rsc_mgr::MakePath  folder leaves its root: %s\n", pRest);
                 return qstring();
             }
-            char Dir[2048];
-            rsc_CleanPath(qfs("%s%s", m_Roots[1], Folder), Dir, sizeof(Dir), false);
-            const std::string Made = rsc_FallbackFolder(Dir, pFolder, Id, static_cast<s32>(sizeof(Special)));
+            // Without root 1 (never set, or refused) the folder would be
+            // made below whatever the current folder is.
+            if (m_Roots[1][0] == 0)
+            {
+                rsc_LogOnce(qfs("rsc_mgr::MakePath  no user folder for \"%s\" and no data folder to keep its files "
+                                "in: nothing made\n",
+                                pFolder));
+                return qstring();
+            }
+            const std::string Made = rsc_FallbackFolder(rsc_Cleaned((std::string(m_Roots[1]) + Folder).c_str(), false),
+                                                        pFolder, Id, static_cast<s32>(sizeof(Special)));
             if (Made.empty())
                 return qstring();
-            char Full[4096];
-            rsc_CleanPath(qfs("%s/%s", Made.c_str(), Name), Full, sizeof(Full), false);
-            return qstring(Full);
+            return rsc_HostPath(rsc_Cleaned((Made + "/" + Name).c_str(), false));
         }
     }
 
-    char Full[4096];
+    std::string Full;
     if (pRest == nullptr)
-        q_sprintf(Full, sizeof(Full), "%s%s", m_Roots[0], Name);
+        Full = std::string(m_Roots[0]) + Name;
     else if (pRest[0] == 0)
-        q_sprintf(Full, sizeof(Full), "%s%s", m_Roots[1], Name);
+        Full = std::string(m_Roots[1]) + Name;
     else
     {
-        char Folder[1024];
-        rsc_CleanPath(pRest, Folder, sizeof(Folder), true);
-        if (rsc_HasParentComponent(Folder) || rsc_IsAbsolute(Folder))
+        const std::string Folder = rsc_Cleaned(pRest, true);
+        if (rsc_HasParentComponent(Folder.c_str()) || rsc_IsAbsolute(Folder.c_str()))
         {
             q_DebugMsg("rsc_mgr::MakePath  folder leaves its root: %s\n", pRest);
             return qstring();
         }
-        q_sprintf(Full, sizeof(Full), "%s%s/%s", m_Roots[1], Folder, Name);
+        Full = std::string(m_Roots[1]) + Folder + "/" + Name;
     }
-    char Clean[4096];
-    rsc_CleanPath(Full, Clean, sizeof(Clean), false);
-    return qstring(Clean);
+    return rsc_HostPath(rsc_Cleaned(Full.c_str(), false));
 }
 
 //=============================================================================

@@ -3,6 +3,7 @@
 // counted three ways (references, locks, explicit loads). Main thread only.
 #pragma once
 
+#include "Quendle/Bravik/IOManager/io_path.h"
 #include "q_string.h"
 #include "q_types.h"
 
@@ -19,7 +20,10 @@ enum
 constexpr s32 RSC_NAME_SIZE = 100;     // entry name buffer
 constexpr s32 RSC_NAME_MAX = 96;       // longer names are cut to this
 constexpr s32 RSC_ROOT_COUNT = 4;      // search roots, tried in order
-constexpr s32 RSC_ROOT_SIZE = 257;     // characters per root
+// Characters per root with its '/' and terminator: the host's path limit,
+// less room for an entry's name, so a root and a name below it always make
+// a host path.
+constexpr s32 RSC_ROOT_SIZE = IO_HOST_PATH_SIZE - RSC_NAME_SIZE;
 constexpr u32 RHANDLE_NONE = 0x7FFFFFFF; // the word of a handle without a resource
 constexpr u32 RHANDLE_LOCK_BIT = 0x80000000u;
 
@@ -119,7 +123,9 @@ public:
 
     // Separators cleaned, letter case kept, '/' appended. An absolute root is
     // also opened to the file layer, which otherwise refuses absolute names.
-    void SetRootPath(const char* pPath, s32 Index);
+    // A path too long for a root (RSC_ROOT_SIZE) is never cut: it is refused
+    // with a line naming its length, the root left empty, and FALSE returned.
+    qbool SetRootPath(const char* pPath, s32 Index);
     const char* GetRootPath(s32 Index) const;
     void SetOnDemandLoad(qbool bOn) { m_bOnDemand = bOn; }
     qbool GetOnDemandLoad() const { return m_bOnDemand; }
@@ -152,7 +158,9 @@ public:
     // root 1, else root 1 + folder. The data part is lower-cased, the root or
     // home prefix keeps its letter case.
     // Returned by value, so each result stays valid on its own. A name or
-    // folder that would leave its root ("..", absolute) gives an empty path.
+    // folder that would leave its root ("..", absolute) gives an empty path,
+    // and so does a path longer than the host takes (IO_HOST_PATH_SIZE) or,
+    // without the user's folder, an empty root 1: nothing is made then.
     qstring MakePath(const char* pName, const char* pFolder) const;
 
     // Separators to single '/', lower case; with root stripping a name given

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Quendle/Bravik/D3DEngine/d3deng_draw.h"
@@ -240,9 +241,8 @@ void occluder_mgr::Load()
         const char* pRoot = g_RscMgr.GetRootPath(Root);
         if (!pRoot)
             continue;
-        char Path[1024];
-        snprintf(Path, sizeof(Path), "%sOccluders.occdat", pRoot);
-        Q_FILE* pFile = q_fopen(Path, "rb");
+        const std::string Path = std::string(pRoot) + "Occluders.occdat";
+        Q_FILE* pFile = q_fopen(Path.c_str(), "rb");
         if (!pFile)
             continue;
         const s32 Length = q_flength(pFile);
@@ -250,9 +250,9 @@ void occluder_mgr::Load()
         const s32 Read = Length > 0 ? q_fread(Data.data(), 1, Length, pFile) : 0;
         q_fclose(pFile);
         if (Read == Length)
-            LoadFromMemory(Data.data(), Data.size(), Path);
+            LoadFromMemory(Data.data(), Data.size(), Path.c_str());
         else
-            q_DebugMsg("occluder_mgr::Load: %s: read %d of %d bytes\n", Path, Read, Length);
+            q_DebugMsg("occluder_mgr::Load: %s: read %d of %d bytes\n", Path.c_str(), Read, Length);
         break;
     }
     RefreshWallOccluders();

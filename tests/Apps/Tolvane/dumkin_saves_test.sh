@@ -71,6 +71,23 @@ long="/$(printf 'l%.0s' $(seq 4040))"
  cd "$nohome/data" && XDG_CONFIG_HOME="$nohome/cfg" XDG_DATA_HOME="$nohome/share" XDG_RUNTIME_DIR="$nohome/run" \
      XDG_CACHE_HOME="$nohome/cache" timeout 240 "$game" /keys "0:/10:EXIT" > "$nohome/normal.txt" 2> "$nohome/normal.err"
  echo $? > "$nohome/normal.status") &
+# A data folder at a path of 300 characters (longer than a path once took)
+# starts, saves and loads back, with a user folder and then without one; the
+# second run makes nothing outside the data's own "common".
+far="$work/far"
+fardata="$far/$(printf 'f%.0s' $(seq 100))"
+while [[ ${#fardata} -lt 300 ]]; do fardata="$fardata/$(printf 'f%.0s' $(seq 100))"; done
+fardata=${fardata:0:300}
+mkdir -p "$(dirname "$fardata")" "$work/farhome/cfg" "$work/farhome/share" "$work/farhome/run"
+chmod 700 "$work/farhome/run"
+cp -al "$work/data" "$fardata"
+find "$far" | sort > "$work/farhome/before.txt"
+(cd "$work/farhome" || exit
+ XDG_CONFIG_HOME="$work/farhome/cfg" XDG_DATA_HOME="$work/farhome/share" XDG_CACHE_HOME="$work/farhome/cache"      XDG_RUNTIME_DIR="$work/farhome/run" timeout 240 "$game" /data "$fardata" /level Wilds /frames 30 /input "0:0,0"      /savetest > "$work/farhome/user.txt" 2> "$work/farhome/user.err"
+ echo $? > "$work/farhome/user.status"
+ without_user timeout 240 "$game" /data "$fardata" /level Wilds /frames 30 /input "0:0,0" /savetest \
+     > "$work/farhome/bare.txt" 2> "$work/farhome/bare.err"
+ echo $? > "$work/farhome/bare.status") &
 # A user folder whose path is long (1,000 characters) but usable holds the
 # save, its picture and record, and the settings, each found again.
 deep="$work/deep"
@@ -276,6 +293,19 @@ check "a user folder of 1,000 characters: saved, reloaded and restored" \
     grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$deep/out.txt"
 check "a user folder of 1,000 characters: every file is kept there" \
     test "$(ls "$deepdir/The Dumkin Demo" | grep -v '^DrawStates.bin$' | tr '\n' '|')" = \
+    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+for name in user bare; do
+    check "a data folder at 300 characters ($name): the save test exits 0 (status $(cat "$work/farhome/$name.status"))" \
+        test "$(cat "$work/farhome/$name.status")" -eq 0
+    check "a data folder at 300 characters ($name): saved, reloaded and restored" \
+        grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$work/farhome/$name.txt"
+done
+check "a data folder at 300 characters: the save with a user folder is kept there" \
+    test -s "$work/farhome/share/The Dumkin Demo/Wilds - 1.dumkin"
+made=$(comm -13 "$work/farhome/before.txt" <(find "$far" | sort) | grep -vF "$fardata/common/the dumkin demo")
+check "a data folder at 300 characters: nothing made outside its own common${made:+: $made}" test -z "$made"
+check "a data folder at 300 characters (bare): its files are in its own common" \
+    test "$(ls "$fardata/common/the dumkin demo" | tr '\n' '|')" = \
     "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"

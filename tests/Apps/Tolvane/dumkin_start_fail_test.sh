@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
-# Runs the real program headless on its command line as people type it:
-# --help and -h print the usage (status 0, nothing started); an unknown or
-# malformed switch, the platform layer's included, is refused (status 2, one
-# line naming it, no file made); a data folder that is missing, empty, not a
-# folder or incomplete ends the start (status 1, one line naming the folder,
-# never an uncaught exception); a frame capture that cannot be written fails
-# the run (status 1 after the frames asked for); a /size beyond the display
-# is bounded with a line; a relative /capture prefix names a file in the
-# folder the program was started in, not in the data folder; --help and /help
-# take any letter case; a switch of the program's given twice or beside one
-# it contradicts and a level name that is no plain folder name are refused
+# Runs the real program headless on its command line as people type it: --help
+# and -h print the usage (status 0, nothing started); an unknown or malformed
+# switch, the platform layer's included, is refused (status 2, one line naming
+# it, no file made); a data folder that is missing, empty, not a folder,
+# incomplete, at a path too long to use or damaged by an older build (a
+# "Common" beside its "common", with or without a user folder) ends the start
+# (status 1, one line naming the folder, never an uncaught exception, nothing
+# written into the player's files); a frame capture that cannot be written
+# fails the run (status 1 after the frames asked for); a /size beyond the
+# display is bounded with a line; a relative /capture prefix names a file in
+# the folder the program was started in, not in the data folder; --help and
+# /help take any letter case; a switch of the program's given twice or beside
+# one it contradicts and a level name that is no plain folder name are refused
 # (status 2), while a display switch given twice or after one it contradicts
 # and a gamma outside 0.5 to 3 are read as the platform layer reads them (the
-# later holds, the gamma is clamped) with a line, and the game starts; a
-# level the data does not have ends the start at once (status 1, the levels
-# it has named, and a folder that holds no layer list, as the logo movies'
-# folder, is no level); the README's /keys example runs to its end and exits
-# 0, and its /input example under Recorded input shows what it says on the
-# sample level.
+# later holds, the gamma is clamped) with a line, and the game starts; a level
+# the data does not have ends the start at once (status 1, the levels it has
+# named, and a folder that holds no layer list, as the logo movies' folder, is
+# no level); the README's /keys example runs to its end and exits 0, and its
+# /input example under Recorded input shows what it says on the sample level.
 # Usage: dumkin_start_fail_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -25,6 +26,13 @@ mkdir -p "$work/empty" "$work/nodata"
 # A data folder without the button icons the UI cannot start without.
 cp -r "$work/data" "$work/incomplete"
 rm -f "$work/incomplete/common/UI/Buttons_A.qbmp"
+# A data folder an older build damaged: beside the data's "common" a "Common"
+# that holds only the user's folder of a run without one (its files linked,
+# as a player's data is not ours to change).
+cp -al "$work/data" "$work/twin"
+mkdir -p "$work/twin/Common/the dumkin demo"
+echo saved > "$work/twin/Common/the dumkin demo/Wilds - 1.dumkin"
+toolong="{W}/$(printf 'x%.0s' $(seq 3800))"
 
 # name | folder to start in (under $work) | switches ({W} is $work) | status | a line of stderr (a regex;
 # "out:" before it: of stdout)
@@ -56,6 +64,8 @@ rows=(
     "missing data folder|nodata|/frames 5 /data {W}/none|1|Dumkin Error: no game data in {W}/none: the folder does not exist"
     "data root a file|nodata|/frames 5 /data {W}/sample-build.txt|1|Dumkin Error: no game data in {W}/sample-build.txt: not a folder"
     "no data root at all|nodata|/frames 5|1|Dumkin Error: no game data in .*: the folder does not exist \(start the game in its data folder or name it with /data DIR\)"
+    "a common twin|nodata|/frames 5 /data {W}/twin|1|Dumkin Error: the data folder {W}/twin cannot be played: it holds 2 folders named \"common\" in different letter case: \"Common\" holds only \"the dumkin demo\", \"common\" holds the game's data; moving the saves out of \"Common\" and removing it mends this"
+    "a data folder too long|nodata|/frames 5 /data $toolong|1|Dumkin Error: the data folder's path is too long to use: [0-9]+ characters, at most 3731 \(.{200}\.\.\.\)"
     "incomplete data|nodata|/frames 5 /data {W}/incomplete|1|Dumkin Error: the game data in {W}/incomplete is incomplete: Error loading Ui String Buttons\[Buttons_A.qbmp\]"
     "capture not written|data|/frames 7 /capture {W}/no/such/folder/x.tga|1|dumkin: the frame capture \"{W}/no/such/folder/x.tga\" could not be written"
     "help in capitals|nodata|--HELP|0|out:usage: dumkin \[SWITCH \.\.\.\]"
@@ -109,7 +119,7 @@ for row in "${rows[@]}"; do
     fi
     check "$name: says why" grep -qxE -- "${line//\{W\}/$work}" "$stream"
     check "$name: no uncaught exception" bash -c "! grep -q 'terminate called' '$dir/err.txt'"
-    if [ "$status" -eq 2 ] || [[ $line == *"no game data"* || $line == *"no level"* ]]; then
+    if [ "$status" -eq 2 ] || [[ $line == *"no game data"* || $line == *"no level"* || $line == *"data folder"* ]]; then
         # Refused before anything else is said.
         check "$name: one line on stderr" test "$(wc -l < "$dir/err.txt")" -eq 1
     fi
@@ -144,6 +154,9 @@ for row in "${rows[@]}"; do
         check "$name: he jumps" grep -qE '^dumkin: frame 5[0-9]: one-shot sound "WembleJumpVox"' "$dir/out.txt" ;;
     "size twice")
         check "$name: the later size holds" grep -qx "dumkin: back buffer 1024 x 768" "$dir/out.txt" ;;
+    "a common twin")
+        check "$name: the player's files are left as they were" test "$(find "$work/twin/Common" | sed "s|$work/||" | sort | tr '\n' '|')" = \
+            "twin/Common|twin/Common/the dumkin demo|twin/Common/the dumkin demo/Wilds - 1.dumkin|" ;;
     "relative shot prefix")
         check "$name: the shot is in the start folder" test -s "$work/nodata/shot3.tga"
         check "$name: and not in the data folder" test ! -e "$work/data/shot3.tga" ;;
@@ -157,4 +170,14 @@ for row in "${rows[@]}"; do
         tail -20 "$dir/err.txt"
     fi
 done
+# The same twin with no user folder: refused before a file is written there.
+env -u HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR DUMKIN_DATA= \
+    timeout 120 "$game" /data "$work/twin" /level Wilds /frames 5 > "$work/twin-bare.txt" 2> "$work/twin-bare.err"
+status=$?
+check "a common twin, no user folder: refused (status $status)" test "$status" -eq 1
+check "a common twin, no user folder: says why" grep -q "^Dumkin Error: the data folder $work/twin cannot be played: " \
+    "$work/twin-bare.err"
+check "a common twin, no user folder: nothing written into either" \
+    test "$(find "$work/twin/Common" "$work/twin/common" -path '*/the dumkin demo*' | sed "s|$work/||" | tr '\n' '|')" = \
+    "twin/Common/the dumkin demo|twin/Common/the dumkin demo/Wilds - 1.dumkin|"
 exit $fail

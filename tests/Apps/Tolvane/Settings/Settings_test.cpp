@@ -245,3 +245,49 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsThePreviousFile)
     EXPECT_FALSE(WriteAudioSettings(A));
     EXPECT_EQ(dumkin_test::ReadFileBytes(File("AudioSettings.bin")), Before);
 }
+
+// A data folder with more than one "common" (an older build made "Common"
+// beside the data's "common" for a run without the user's folder) is named
+// for what it is: which holds the game's data, which only the user's folder,
+// and the mend. Nothing in it is moved or removed.
+TEST(Settings, CommonTwinsAreNamed)
+{
+    struct row
+    {
+        const char* pName;
+        std::vector<std::string> Folders; // made below the data folder ("file:" a file there)
+        std::string Expected;
+    };
+    const row Rows[] = {
+        {"one common", {"common/ui"}, ""},
+        {"one Common", {"Common/ui", "Commons/ui", "file:COMMON"}, ""},
+        {"a Common holding only the user's folder",
+         {"common/ui", "Common/the dumkin demo"},
+         "it holds 2 folders named \"common\" in different letter case: \"Common\" holds only \"the dumkin "
+         "demo\", \"common\" holds the game's data; moving the saves out of \"Common\" and removing it mends this"},
+        {"an empty twin and one with the user's folder",
+         {"Common/ui", "common", "COMMON/The Dumkin Demo"},
+         "it holds 3 folders named \"common\" in different letter case: \"COMMON\" holds only \"The Dumkin "
+         "Demo\", \"Common\" holds the game's data, \"common\" is empty; moving the saves out of \"COMMON\" and "
+         "\"common\" and removing them mends this"},
+        {"two with data",
+         {"common/ui", "Common/ui"},
+         "it holds 2 folders named \"common\" in different letter case: \"Common\" holds the game's data, \"common\" "
+         "holds the game's data; only one of them may stay"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        dumkin_test::temp_dir Data;
+        for (const std::string& Folder : R.Folders)
+        {
+            if (Folder.rfind("file:", 0) == 0)
+                ASSERT_TRUE(dumkin_test::WriteFileBytes(Data.File(Folder.substr(5)), "x", 1));
+            else
+                std::filesystem::create_directories(Data.File(Folder));
+        }
+        EXPECT_EQ(settings_CommonTwins(Data.Path().c_str()), R.Expected);
+        for (const std::string& Folder : R.Folders)
+            EXPECT_TRUE(std::filesystem::exists(Data.File(Folder.rfind("file:", 0) == 0 ? Folder.substr(5) : Folder)));
+    }
+}

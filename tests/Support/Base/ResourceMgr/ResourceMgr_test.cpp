@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -536,58 +537,130 @@ TEST_F(rsc_mgr_test, MakePath)
 // "common". The folder is made in the data's "common": a "Common" beside it
 // would hide the data's files from the file layer (it takes a name as
 // written when that exists) for every later start. The line says why and
-// where, once.
+// where, once. The same for a data folder at a path longer than 256
+// characters: the folder is made from its whole path, never from a cut one.
 TEST_F(rsc_mgr_test, MakePathWithoutTheUsersFolders)
 {
-    const std::string Data = m_Dir.File("Data");
-    std::filesystem::create_directories(Data + "/common/scripts");
-    ASSERT_TRUE(dumkin_test::WriteFileBytes(Data + "/common/scripts/system.qsc", "x", 1));
-    g_RscMgr.SetRootPath((Data + "/Levels/Ch01").c_str(), 0);
-    g_RscMgr.SetRootPath((Data + "/Common").c_str(), 1);
-    const std::string Made = Data + "/common/the dumkin demo";
+    std::string Deep = m_Dir.File("Deep");
+    while (Deep.size() < 300)
+        Deep += "/" + std::string(60, 'd');
+    for (const std::string& Data : {m_Dir.File("Data"), Deep})
+    {
+        SCOPED_TRACE(dumkin_test::Numbered("a data folder of ", static_cast<long long>(Data.size())));
+        std::filesystem::create_directories(Data + "/common/scripts");
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Data + "/common/scripts/system.qsc", "x", 1));
+        ASSERT_TRUE(g_RscMgr.SetRootPath((Data + "/Levels/Ch01").c_str(), 0));
+        ASSERT_TRUE(g_RscMgr.SetRootPath((Data + "/Common").c_str(), 1));
+        const std::string Made = Data + "/common/the dumkin demo";
 
-    struct row
-    {
-        const char* pName;
-        const char* pConfig; // NULL: unset
-        const char* pHome;
-        std::string Cause;
-    };
-    const std::string Long = "/" + std::string(4040, 'c');
-    const row Rows[] = {
-        {"no home and no variable", nullptr, nullptr, "neither XDG_CONFIG_HOME nor HOME is set"},
-        {"a value too long to use", Long.c_str(), "/home/user",
-         "XDG_CONFIG_HOME is too long to use (4041 characters)"},
-    };
-    for (const row& R : Rows)
-    {
-        SCOPED_TRACE(R.pName);
-        env_scope Config("XDG_CONFIG_HOME", R.pConfig);
-        env_scope Share("XDG_DATA_HOME", R.pConfig);
-        env_scope Home("HOME", R.pHome);
-        debug_capture Capture;
-        EXPECT_EQ(std::string(g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo").Get()),
-                  Made + "/settings.bin");
-        EXPECT_EQ(std::string(g_RscMgr.MakePath("", "CSIDL_APPDATA\\The Dumkin Demo").Get()), Made + "/");
-        EXPECT_EQ(Capture.Get(), "rsc_mgr::MakePath  no user folder for \"CSIDL_APPDATA\\The Dumkin Demo\": " +
-                                     R.Cause + "; its files go to " + Made + "\n");
-        EXPECT_TRUE(std::filesystem::is_directory(Made));
-        // The data's own files are still found through root 1, and the
-        // folder's files may be named absolutely.
-        char Resolved[1024];
-        EXPECT_TRUE(io_ResolvePath("", (std::string(g_RscMgr.GetRootPath(1)) + "scripts/system.qsc").c_str(), false,
-                                   Resolved, sizeof(Resolved), "test"));
-        EXPECT_TRUE(io_ResolvePath("", (Made + "/AudioSettings.bin").c_str(), true, Resolved, sizeof(Resolved), "test"));
+        struct row
+        {
+            const char* pName;
+            const char* pConfig; // NULL: unset
+            const char* pHome;
+            std::string Cause;
+        };
+        const std::string Long = "/" + std::string(4040, 'c');
+        const row Rows[] = {
+            {"no home and no variable", nullptr, nullptr, "neither XDG_CONFIG_HOME nor HOME is set"},
+            {"a value too long to use", Long.c_str(), "/home/user",
+             "XDG_CONFIG_HOME is too long to use (4041 characters)"},
+        };
+        for (const row& R : Rows)
+        {
+            SCOPED_TRACE(R.pName);
+            env_scope Config("XDG_CONFIG_HOME", R.pConfig);
+            env_scope Share("XDG_DATA_HOME", R.pConfig);
+            env_scope Home("HOME", R.pHome);
+            debug_capture Capture;
+            EXPECT_EQ(std::string(g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo").Get()),
+                      Made + "/settings.bin");
+            EXPECT_EQ(std::string(g_RscMgr.MakePath("", "CSIDL_APPDATA\\The Dumkin Demo").Get()), Made + "/");
+            EXPECT_EQ(Capture.Get(), "rsc_mgr::MakePath  no user folder for \"CSIDL_APPDATA\\The Dumkin Demo\": " +
+                                         R.Cause + "; its files go to " + Made + "\n");
+            EXPECT_TRUE(std::filesystem::is_directory(Made));
+            // The data's own files are still found through root 1, and the
+            // folder's files may be named absolutely.
+            char Resolved[IO_HOST_PATH_SIZE];
+            EXPECT_TRUE(io_ResolvePath("", (std::string(g_RscMgr.GetRootPath(1)) + "scripts/system.qsc").c_str(),
+                                       false, Resolved, sizeof(Resolved), "test"));
+            EXPECT_TRUE(
+                io_ResolvePath("", (Made + "/AudioSettings.bin").c_str(), true, Resolved, sizeof(Resolved), "test"));
+        }
+        std::vector<std::string> Names;
+        for (const auto& e : std::filesystem::directory_iterator(Data))
+            Names.push_back(e.path().filename().string());
+        EXPECT_EQ(Names, std::vector<std::string>{"common"});
+
+        // An unknown special folder is a data folder below root 1: only a path.
+        env_scope NoHome("HOME", nullptr);
+        EXPECT_EQ(std::string(g_RscMgr.MakePath("x.bin", "CSIDL_WINDOWS\\Stuff").Get()),
+                  Data + "/Common/stuff/x.bin");
+        EXPECT_FALSE(std::filesystem::exists(Data + "/common/stuff"));
     }
-    std::vector<std::string> Names;
-    for (const auto& e : std::filesystem::directory_iterator(Data))
-        Names.push_back(e.path().filename().string());
-    EXPECT_EQ(Names, std::vector<std::string>{"common"});
+}
 
-    // An unknown special folder is a data folder below root 1: only a path.
-    env_scope NoHome("HOME", nullptr);
-    EXPECT_EQ(std::string(g_RscMgr.MakePath("x.bin", "CSIDL_WINDOWS\\Stuff").Get()), Data + "/Common/stuff/x.bin");
-    EXPECT_FALSE(std::filesystem::exists(Data + "/common/stuff"));
+// Roots take paths up to the host's limit whole: a root of 1,000 characters
+// finds its files. One that does not fit is refused with its length, never
+// cut into the name of another folder; without it, no user folder is made
+// anywhere (the current folder included) and no path is built from it.
+TEST_F(rsc_mgr_test, LongRootsAreKeptWholeOrRefused)
+{
+    std::string Deep = m_Dir.File("Deep");
+    while (Deep.size() < 1000)
+        Deep += "/" + std::string(90, 'r');
+    Deep.resize(1000);
+    std::filesystem::create_directories(Deep);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Deep + "/far.tst", "far", 3));
+    EXPECT_TRUE(g_RscMgr.SetRootPath(Deep.c_str(), 2));
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(2)), Deep + "/");
+    rhandle H;
+    g_RscMgr.SetRHandle(&H, "far.tst");
+    const tst_data* pData = static_cast<const tst_data*>(H.GetPointer());
+    ASSERT_NE(pData, nullptr);
+    EXPECT_EQ(pData->Text, "far");
+    EXPECT_EQ(pData->Path, Deep + "/far.tst");
+    g_RscMgr.ReleaseRHandle(&H);
+
+    // The longest root that fits with its '/', and one character more.
+    const std::string Fits = "/" + std::string(RSC_ROOT_SIZE - 3, 'f');
+    EXPECT_TRUE(g_RscMgr.SetRootPath(Fits.c_str(), 3));
+    EXPECT_EQ(std::string(g_RscMgr.GetRootPath(3)), Fits + "/");
+    const std::string TooLong = Fits + "f";
+    {
+        debug_capture Capture;
+        EXPECT_FALSE(g_RscMgr.SetRootPath((TooLong + "/Common").c_str(), 1));
+        EXPECT_EQ(Capture.Get(), dumkin_test::Numbered("rsc_mgr::SetRootPath  root 1 refused: its path of ",
+                                                       static_cast<long long>(TooLong.size() + 7)) +
+                                     " characters is longer than " +
+                                     dumkin_test::Numbered("the ", RSC_ROOT_SIZE - 2) + " a root takes\n");
+    }
+    EXPECT_STREQ(g_RscMgr.GetRootPath(1), "");
+
+    const std::filesystem::path Before = std::filesystem::current_path();
+    std::filesystem::create_directories(m_Dir.File("Here"));
+    std::filesystem::current_path(m_Dir.File("Here"));
+    {
+        env_scope Config("XDG_CONFIG_HOME", nullptr);
+        env_scope Home("HOME", nullptr);
+        debug_capture Capture;
+        EXPECT_STREQ(g_RscMgr.MakePath("Settings.bin", "CSIDL_APPDATA\\The Dumkin Demo").Get(), "");
+        EXPECT_NE(Capture.Get().find("no data folder to keep its files in: nothing made"), std::string::npos)
+            << Capture.Get();
+    }
+    std::filesystem::current_path(Before);
+    EXPECT_TRUE(std::filesystem::is_empty(m_Dir.File("Here")));
+    // A path beyond the host's limit is refused, not cut.
+    const std::string Long(IO_HOST_PATH_SIZE, 'n');
+    {
+        debug_capture Capture;
+        EXPECT_STREQ(g_RscMgr.MakePath((Long + ".bin").c_str(), nullptr).Get(), "");
+        EXPECT_NE(Capture.Get().find(dumkin_test::Numbered("a path of ", static_cast<long long>(
+                                                                            std::strlen(g_RscMgr.GetRootPath(0)) +
+                                                                            Long.size() + 4))),
+                  std::string::npos)
+            << Capture.Get();
+    }
 }
 
 TEST_F(rsc_mgr_test, StatisticsFiles)
