@@ -306,7 +306,7 @@ made=$(comm -13 "$work/farhome/before.txt" <(find "$far" | sort) | grep -vF "$fa
 check "a data folder at 300 characters: nothing made outside its own common${made:+: $made}" test -z "$made"
 check "a data folder at 300 characters (bare): its files are in its own common" \
     test "$(ls "$fardata/common/the dumkin demo" | tr '\n' '|')" = \
-    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+    "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
 check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \

@@ -497,6 +497,13 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
     const std::string Performance = Saves + "/" + ENG_PERFORMANCE_SETTINGS_FILE;
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Performance, Values));
 
+    // A copy of the data where an older build made its user folder in a
+    // "Common" beside "common": the game refuses to play it.
+    const std::string Twin = Home.Path() + "/twin";
+    ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Twin));
+    fs::create_directories(Twin + "/Common/the dumkin demo");
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Twin + "/common/Common.DFS", "x", 1));
+
     const std::string Root = fs::canonical(Home.Path()).string();
     const struct
     {
@@ -506,6 +513,9 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
     } Folders[] = {
         {Home.Path() + "/dta", 3, "no game data in " + Root + "/dta: the folder does not exist"},
         {Home.Path(), 3, "no game data in " + Root + ": it holds no \"common\" folder"},
+        {Twin, 3,
+         "the data folder " + Root + "/twin cannot be played: it holds 2 folders named \"common\" in different "
+         "letter case: \"Common\" holds only \"the dumkin demo\", \"common\" holds the game's data"},
         {Data, 0, "the game's reader accepts it"},
     };
     const struct
