@@ -98,9 +98,11 @@ const std::vector<samplesounds_package>& samplesounds_Packages()
              {"BiteImpactFlesh", SOUNDKIT_HIT_FLESH, 0.8f},
              {"StoneImpact", SOUNDKIT_HIT_STONE, 1.5f},
              {"PillarImpactStone", SOUNDKIT_HIT_STONE, 0.6f},
-             // A falling rock's rumble as it flies, a mine cart's rattle as it
-             // rolls, a goblin's bag of powder going off.
+             // A falling rock's rumble as it flies and its crash as it
+             // bursts on the path, a mine cart's rattle as it rolls, a
+             // goblin's bag of powder going off.
              {"BoulderFly_Loop", SOUNDKIT_SCRAPE_LOOP, 0.6f, 0.8f},
+             {"BoulderImpactPath", SOUNDKIT_HIT_STONE, 0.5f},
              {"MineCartMovement_Loop", SOUNDKIT_SCRAPE_LOOP, 1.3f, 0.7f},
              {"GoblinBagExplosion", SOUNDKIT_THUD, 0.8f},
              {"GlinderCutWeb", SOUNDKIT_SNAP, 0.8f},

@@ -207,6 +207,21 @@ s32 ui_dialog::GotoControlIndex(s32 Index)
     return 1;
 }
 
+void ui_dialog::TakeKeysPlace(ui_win* pWin)
+{
+    const ui_control* pControl = dynamic_cast<const ui_control*>(pWin);
+    const s32 Index = FindChildIndex(pWin);
+    if (pControl == nullptr || Index < 0)
+        return;
+    const irect& G = pControl->GetGridRect();
+    const s32 x = G.l + (G.r - G.l) / 2, y = G.t + (G.b - G.t) / 2;
+    if (GetCell(x, y) != pWin)
+        return;
+    m_CursorX = x;
+    m_CursorY = y;
+    m_LastFocus = Index;
+}
+
 s32 ui_dialog::GotoControl(ui_win* pWin)
 {
     const s32 Index = FindChildIndex(pWin);

@@ -49,6 +49,10 @@ public:
                ui_win* pParent, u32 Flags, s32 Value);
     s32 GotoControlIndex(s32 Index);
     s32 GotoControl(ui_win* pWin);
+    // A click chose the control: it becomes the keys' place (the cell the
+    // next arrow starts from) as a key's move there would make it, without
+    // moving the pointer. A control outside the grid leaves the place as is.
+    void TakeKeysPlace(ui_win* pWin);
     qbool AddButton(ui_manager* pManager, ui_user* pUser, ui_win** ppButton, const irect& Rect, s32 GridX0, s32 GridY0,
                     s32 GridX1, s32 GridY1, s32 Id, const char* pTextKey, u32 Flags);
 

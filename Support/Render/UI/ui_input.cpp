@@ -264,6 +264,11 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
         for (const simple_event& E : Simple)
             if (pUser->pFocus && E.pRecord->bPressed)
             {
+                // The entry a click chooses is where the keys go on from,
+                // also when a screen it opens closes again.
+                if (bClick && E.pRecord == &pUser->PadSelect)
+                    if (ui_dialog* pDialog = dynamic_cast<ui_dialog*>(pUser->pFocus->GetParent()))
+                        pDialog->TakeKeysPlace(pUser->pFocus);
                 (pUser->pFocus->*E.Event)(pUser->pFocus);
                 bSent = true;
             }

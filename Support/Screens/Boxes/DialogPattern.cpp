@@ -199,15 +199,24 @@ void dlg_back_hint::Refuse()
     m_Until = screens_Now() + DLG_BACK_HINT_SECONDS;
 }
 
-bool dlg_back_hint::IsShown() const
+bool dlg_back_hint::IsScreenOnTop() const
 {
-    return screens_Now() < m_Until;
+    return g_UiMgr && g_UiMgr->GetTopDialog(m_Screen.GetUser()) == &m_Screen;
 }
 
-void dlg_back_hint::Render(s32 Top) const
+bool dlg_back_hint::IsShown() const
 {
+    return screens_Now() < m_Until && IsScreenOnTop();
+}
+
+void dlg_back_hint::Render(s32 Top)
+{
+    // A screen opened over this one (drawn over it, as the audio screen over
+    // the options) ends the note: it never shows through on the next screen.
+    if (!IsScreenOnTop())
+        m_Until = -1.0;
     if (IsShown())
-        dlg_ShadowText(dlg_VirtualRect(0, Top, 640, Top + 30), 18, qcolor(255, 255, 255, 255),
+        dlg_ShadowText({0, Top, 640, Top + 30}, 18, qcolor(255, 255, 255, 255),
                        g_StringMgr.GetString("ui", "IDS_BACK_WITH_DONE"));
 }
 

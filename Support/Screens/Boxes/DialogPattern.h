@@ -117,16 +117,23 @@ void dlg_CursorSound(s32 Index, s32* pStored);
 // ---- screens left only by Done ---------------------------------------------------------------
 
 // A screen whose back input does nothing (its Done is the way back) refuses
-// it with "OptionCancel" and says for a few seconds how to leave.
+// it with "OptionCancel" and says for a few seconds how to leave. The note is
+// the screen's own: it shows only while that screen is the top one, and ends
+// once another opens over it or it closes (it does not come back with it).
 class dlg_back_hint
 {
 public:
+    explicit dlg_back_hint(const ui_dialog& Screen) : m_Screen(Screen) {}
     void Refuse(); // from the screen's OnBack
-    // The note ("IDS_BACK_WITH_DONE") in the virtual band (0, Top)-(640, Top + 30) while it shows.
-    void Render(s32 Top) const;
+    // From the screen's Render: the note ("IDS_BACK_WITH_DONE") in the band
+    // (0, Top)-(640, Top + 30) of the screen's 640 x 480 layout while it shows.
+    void Render(s32 Top);
     bool IsShown() const;
 
 private:
+    bool IsScreenOnTop() const;
+
+    const ui_dialog& m_Screen;
     f64 m_Until = -1.0;
 };
 
@@ -147,5 +154,5 @@ public:
 protected:
     ui_win* m_pChoice[3] = {nullptr, nullptr, nullptr};
     s32 m_Cursor = 0;
-    dlg_back_hint m_BackHint;
+    dlg_back_hint m_BackHint{*this};
 };

@@ -132,7 +132,7 @@ public:
     };
 
 protected:
-    dlg_back_hint m_BackHint;
+    dlg_back_hint m_BackHint{*this};
     void CommonAccept(ui_win* pTarget); // paging, Restore default, the capture target
     void DeviceAccept(ui_win* pTarget); // Done and the release latch (device screens)
     void AcceptDone();

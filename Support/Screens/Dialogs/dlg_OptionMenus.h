@@ -22,7 +22,7 @@ public:
 
 private:
     ui_win* m_pButton[6] = {}; // Done, Audio, Video, Camera, Controls, Performance (by id)
-    dlg_back_hint m_BackHint;
+    dlg_back_hint m_BackHint{*this};
 };
 
 // The two controls menus share one template: Keyboard, Gamepad and Done.

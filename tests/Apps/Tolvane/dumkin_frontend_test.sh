@@ -13,7 +13,13 @@
 # Level opens the level select, where the keys choose a level that then
 # loads; no run logs a screen whose class is not built. The chapters' own
 # files pass `dumkin-data chapter check`, and a bad set is named line by line.
-# The audio screen's subtitles label sits on its box's bar. Runs of level
+# The audio screen's subtitles label sits on its box's bar. Escape on the
+# options is refused with the note "Choose Done to go back" under the panel,
+# in the 640 x 480 layout in the window's middle at 640 x 480 and 800 x 600;
+# the note is the options screen's own: the audio screen opened over it
+# shows none. The controls menu's Gamepad chosen by a click, its page left
+# by Done: back on the menu the keys go on from Gamepad (Down lights Done).
+# Runs of level
 # frames held in the main menu or on a summary end by themselves (status 1).
 # Malformed recorded-run switches stop the program with status 2.
 # Usage: dumkin_frontend_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -44,16 +50,27 @@ rows=(
     # chooses the list's second level, which runs for a few frames.
     # Options, Audio: the subtitles box is captured, its label on its bar.
     "audio|/keys 0:/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_RETURN/52:/80:EXIT /shots 70 /capture {W}/shot"
+    # Options, Down three times to Controls, Return; a click on Gamepad (its
+    # middle) opens its page; Escape there, Down to Done and Return come back
+    # to the menu (captured with Gamepad lit), where Down lights Done
+    # (captured).
+    "clickplace|/keys 0:POINTER=5x5/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_DOWN/52:/54:KBD_DOWN/56:/58:KBD_DOWN/60:/70:KBD_RETURN/72:/90:POINTER=326x271/100:POINTER=326x271,MOUSE_BTN_L/102:/130:KBD_ESCAPE/132:/140:KBD_DOWN/142:/144:KBD_DOWN/146:/148:KBD_DOWN/150:/152:KBD_DOWN/154:/156:KBD_DOWN/158:/160:KBD_DOWN/162:/164:KBD_DOWN/166:/168:KBD_DOWN/170:/180:KBD_RETURN/182:/200:KBD_DOWN/202:/230:EXIT /shots 195,210 /capture {W}/shot /cues {W}/cues.txt"
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
     # Runs of level frames that the front end holds with no input to lead it
     # on (the main menu, a summary waiting for Done) end by themselves.
     "waitmenu|/frontend 5 /frames 10"
     "waitsummary|/frontend 11,1,900 /frames 10"
 )
+# Options, Escape (refused: the note shows, captured), Return on Audio
+# within the note's time (captured on the audio screen), at two sizes.
+hint_sizes=("640 480" "800 600")
+for size in "${hint_sizes[@]}"; do
+    rows+=("hint${size% *}|/size $size /keys 0:POINTER=5x5/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_ESCAPE/52:/60:KBD_RETURN/62:/90:EXIT /shots 55,75 /capture {W}/shot /cues {W}/cues.txt")
+done
 # All at once, each with the time a loaded machine needs (run_rows).
 run_rows "${rows[@]}"
 
-for name in keys pad pointer story walk pageturn select audio; do
+for name in keys pad pointer story walk pageturn select audio clickplace hint640 hint800; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: every screen's class is built" bash -c "! grep -q 'is not built yet' '$work/$name/err.txt'"
 done
@@ -138,6 +155,39 @@ hint=$(contrast "$work/walk/shot120.tga" 180 360 460 380)
 check "walk: the hint on the way reads clearly (got $hint / 10)" test "$hint" -ge 45
 check "walk: the exit trigger ends the level (state 29)" \
     grep -q -E "^dumkin: front end state 10 -> 29 at frame" "$work/walk/out.txt"
+
+# white_in FILE X0 Y0 X1 Y1: the white pixels (every channel above 230) of
+# the box, in the text's colour.
+white_in() {
+    tga_pixels "$1" | awk -v x0="$2" -v y0="$3" -v x1="$4" -v y1="$5" \
+        '$1 >= x0 && $1 < x1 && $2 >= y0 && $2 < y1 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }'
+}
+# The note's band under the options panel: virtual (0, 384)-(640, 414) of the
+# layout centred in the window.
+for size in "${hint_sizes[@]}"; do
+    w=${size% *}
+    h=${size#* }
+    x0=$(((w - 640) / 2))
+    y0=$(((h - 480) / 2 + 384))
+    run="$work/hint$w"
+    check "hint$w: Escape on the options is refused" grep -q "^50 Play OptionCancel$" "$run/cues.txt"
+    note=$(white_in "$run/shot55.tga" "$x0" "$y0" $((x0 + 640)) $((y0 + 30)))
+    check "hint$w: the note shows under the panel in the layout (got $note white pixels)" test "$note" -ge 60
+    gone=$(white_in "$run/shot75.tga" "$x0" "$y0" $((x0 + 640)) $((y0 + 30)))
+    check "hint$w: the audio screen opened over the options shows no note (got $gone white pixels)" test "$gone" -eq 0
+done
+# The controls menu's entries' words, lit white: Keyboard (virtual y 200..225),
+# Gamepad (260..285), Done (320..345).
+entries() {
+    local band
+    for band in "200 225" "260 285" "320 345"; do
+        white_in "$1" 250 ${band% *} 400 ${band#* } | awk '{ printf "%s", ($1 >= 15 ? "1" : "0") }'
+    done
+}
+lit=$(entries "$work/clickplace/shot195.tga")
+check "clickplace: back from the pad page Gamepad is lit (Keyboard, Gamepad, Done: $lit)" test "$lit" = "010"
+lit=$(entries "$work/clickplace/shot210.tga")
+check "clickplace: Down goes on from Gamepad, the entry the click chose, to Done (got $lit)" test "$lit" = "001"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"
 # The audio screen's subtitles box (virtual 150, 220, 290 x 30): its skin's
 # bar, greener than the panel, is shorter than the box; its grey label

@@ -18,7 +18,8 @@
 # screens under the pause options: Escape on the audio page goes back to the
 # options (the game stays paused); on the controls menu and the keyboard
 # binding screen, which only Done leaves, it is refused and the screen says
-# so (captured); moving the focus there is heard. Escape on the exit
+# so (captured, at 640 x 480 and 800 x 600: the note in the screens' 640 x
+# 480 layout in the window's middle); moving the focus there is heard. Escape on the exit
 # confirmation ("Leave the level?") answers No: the box closes over the
 # pause options, which stay open and answer the next key; leaving the video
 # screen by Escape is heard, and so are the focus moves on it and on the
@@ -73,6 +74,7 @@ rows=(
     "exit|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:/40:EXIT"
     "left|/level Ch00_SlumberField /keys 0:/10:KBD_I/12:"
     "settings|/level Ch00_SlumberField /keys $settings /frames 400 /shots 255,295 /capture {W}/shot /cues {W}/cues.txt"
+    "settings800|/level Ch00_SlumberField /size 800 600 /keys $settings /frames 400 /shots 255,295 /capture {W}/shot"
     "arrows|/level Ch00_SlumberField /keys $arrows /frames 160"
     "popup1024|/level Ch00_SlumberField /size 1024 768 /keys $popup /shots 50 /capture {W}/shot"
 )
@@ -246,11 +248,21 @@ check "settings: Escape is refused on the controls menu and the binding screen" 
     test "$(grep -c -E '^(250|290) Play OptionCancel$' "$cues")" -eq 2
 check "settings: the binding screen's focus move is heard" grep -q -E "^300 Play CursorMove$" "$cues"
 # The note under the controls menu's panel (virtual y 384..414) and over the
-# binding screen's title (2..32), white on the dark pause frame.
-hint_menu=$(tga_pixels "$work/settings/shot255.tga" | awk '$2 >= 384 && $2 < 414 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
-hint_keys=$(tga_pixels "$work/settings/shot295.tga" | awk '$2 >= 2 && $2 < 32 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }')
-check "settings: the controls menu says Done is the way back (got $hint_menu white pixels)" test "$hint_menu" -ge 60
-check "settings: so does the binding screen (got $hint_keys white pixels)" test "$hint_keys" -ge 60
+# binding screen's title (2..32), white on the dark pause frame, in the
+# layout centred in the window.
+# note_in FILE SIZE TOP: the white pixels of the virtual band (0, TOP)-(640, TOP + 30).
+note_in() {
+    local w=${2% *} h=${2#* }
+    tga_pixels "$1" | awk -v x0=$(((w - 640) / 2)) -v y0=$(((h - 480) / 2 + $3)) \
+        '$1 >= x0 && $1 < x0 + 640 && $2 >= y0 && $2 < y0 + 30 && $3 > 230 && $4 > 230 && $5 > 230 { n++ } END { print n + 0 }'
+}
+for row in "settings|640 480" "settings800|800 600"; do
+    IFS='|' read -r name size <<< "$row"
+    hint_menu=$(note_in "$work/$name/shot255.tga" "$size" 384)
+    hint_keys=$(note_in "$work/$name/shot295.tga" "$size" 2)
+    check "$name: the controls menu says Done is the way back (got $hint_menu white pixels)" test "$hint_menu" -ge 60
+    check "$name: so does the binding screen (got $hint_keys white pixels)" test "$hint_keys" -ge 60
+done
 # The binding screen's Done (its words on rows 447..463) lies inside the pause
 # frame: the frame's gold inner edge runs below it, not through it.
 gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $2 >= 440 && $2 < 466 && $3 > 200 && $4 > 160 && $5 < 90 { n++ } END { print n + 0 }')

@@ -18,7 +18,8 @@
 # (each opens when landed on, and takes an impact when left) past the first
 # apple's trigger, and the apple falls and lands. On the mountain pass's
 # stand-in a step forward into the medium rock-fall trigger sets the medium
-# rock fall; on the dragon chapter's a step forward onto the phase-3 spot
+# rock fall, and the first rocks crash on the path with their sound (every
+# sound the run asks for is in the sample); on the dragon chapter's a step forward onto the phase-3 spot
 # plays the page turn, once; in the troll cave the player picks up the troll
 # key on his way to the lock, uses the lock and the ending starts; in the
 # troll camp he walks into the wet trigger (the strike) on his way to the
@@ -52,7 +53,7 @@ done
 run_level keys Ch08_Fennport /frames 200 /keys "0:/3:KBD_A/12:/40:KBD_RETURN/42:/120:KBD_ESCAPE/122:/160:KBD_ESCAPE/162:" \
     /camera "$work/keys-camera.txt"
 run_level village Ch01_Quillstead /frames 120 /input "0:0,0/20:0,1/50:0,0"
-run_level pass Ch4_Upcliff /frames 60 /input "0:0,0/20:0,1/32:0,0"
+run_level pass Ch4_Upcliff /frames 130 /input "0:0,0/20:0,1/32:0,0" /cues "$work/pass-cues.txt"
 run_level dragon Ch09_Varnox /frames 60 /input "0:0,0/20:0,1/32:0,0"
 run_level cave Ch02a_Cragpit /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
 run_level camp Ch02_SpitSupper /frames 62 /input "0:0,0/20:0,1/50:0,0/60:0,0,3/62:0,0"
@@ -153,6 +154,8 @@ grep -E '^dumkin: frame [0-9]+: upcliff' "$pass"
 check "the pass's level class runs" grep -q '^dumkin: level script "Upcliff"' "$pass"
 check "walking into the medium trigger sets the medium rock fall" \
     grep -q -E '^dumkin: frame (2[0-9]|3[0-2]): upcliff rock-fall mode 2$' "$pass"
+check "a falling rock bursts on the path with its sound" grep -q -E '^[0-9]+ Play3D BoulderImpactPath$' "$work/pass-cues.txt"
+check_sounds "$pass"
 dragon="$work/dragon/out.txt"
 check "the dragon chapter's level class runs" grep -q '^dumkin: level script "CH09_Varnox"' "$dragon"
 check "stepping onto the phase-3 spot plays the page turn once" \

@@ -365,6 +365,46 @@ TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
     }
 }
 
+// A click that chooses a control makes it the keys' place, as a key's move
+// there would: the first Down goes on from Cancel to the slider below it,
+// also after a dialog the click opened has closed again (the pointer back on
+// Cancel). The pointer only lighting Cancel leaves the place on OK (above).
+TEST_F(ui_input, AClickMakesTheChosenControlTheKeysPlace)
+{
+    m_pDlg->bNavigate = true;
+    static bool s_bOpen;
+    m_pDlg->OnAcceptHook = [](uitest_dialog* pSelf) {
+        if (s_bOpen)
+            g_UiMgr->OpenDialog(pSelf->GetUser(), "modal", 0, 0, 640, 480, nullptr, WF_VISIBLE, 0);
+    };
+    for (const bool bOpen : {false, true})
+    {
+        SCOPED_TRACE(bOpen ? "the click opens a dialog, closed again" : "the click chooses Cancel");
+        s_bOpen = bOpen;
+        m_pDlg->Log.clear();
+        m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
+        PointAt(m_pDlg->FindChild(ID_CANCEL));
+        uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_EQ(m_pDlg->Count("accept"), 1);
+        ASSERT_EQ(m_pMgr->GetDialogCount(m_pUser), bOpen ? 2 : 1);
+        if (bOpen)
+        {
+            m_pMgr->EndDialog(m_pUser, TRUE);
+            Pass();
+        }
+        ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_CANCEL));
+        uitest_input::Get().Press(INPUT_KBD_DOWN);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_NE(m_pUser->pFocus, nullptr);
+        EXPECT_EQ(m_pUser->pFocus->GetId(), ID_SLIDER);
+    }
+}
+
 TEST_F(ui_input, UnregisteredClassIsSkippedAndLogged)
 {
     // The dialog was made in SetUp; make it again with the log captured.

@@ -192,7 +192,8 @@ TEST_F(controls_screens, PagesRowsAndPagingButtons)
 // the focus moves to Back, so something is always lit; an accept with no
 // control chosen is not heard; the focus moving is heard; the back input is
 // refused with "OptionCancel" and the screen says how to leave, except while
-// a box waits for the key to bind.
+// a box waits for the key to bind. The note is the screen's own: a screen
+// opened over it ends it, and it does not come back when that one closes.
 TEST_F(controls_screens, FocusSoundsAndTheBackInput)
 {
     dlg_controls_base* p = Open("frontend keyboard controls");
@@ -216,6 +217,12 @@ TEST_F(controls_screens, FocusSoundsAndTheBackInput)
     p->OnBack(p);
     EXPECT_TRUE(Heard("OptionCancel"));
     EXPECT_TRUE(p->IsBackHintShown());
+    ASSERT_NE(dlg_OpenScreen("options controls menu", 0x15), nullptr);
+    EXPECT_FALSE(p->IsBackHintShown());
+    p->Render(0, 0); // drawn under the screen over it
+    dlg_CloseTop();
+    ASSERT_EQ(m_pMgr->GetTopDialog(m_pUser), p);
+    EXPECT_FALSE(p->IsBackHintShown());
     dlg_CloseTop();
 
     p = Open("frontend keyboard controls");
