@@ -9,9 +9,12 @@
 // A user's folder is taken when its path is shorter than Q_USER_FOLDER_SIZE
 // (the callers' folder buffers); the path of a file in the game's folder
 // below it (a save, its picture, a settings file, the lock, a capture, and a
-// temporary beside each) always fits in Q_USER_PATH_SIZE.
+// temporary beside each) always fits in Q_USER_PATH_SIZE. So does the path of
+// such a file in the data folder's own common folder, where a run without the
+// user's folders keeps them: the data folder's path may take nearly the
+// whole of the system's limit (the resource roots do).
 constexpr s32 Q_USER_FOLDER_SIZE = 1024;
-constexpr s32 Q_USER_PATH_SIZE = Q_USER_FOLDER_SIZE + 128;
+constexpr s32 Q_USER_PATH_SIZE = 4096;
 
 // The folder an environment value names: pValue when absolute (NULL, empty
 // and relative values count as unset), else pHome/pDefault (pHome absolute).

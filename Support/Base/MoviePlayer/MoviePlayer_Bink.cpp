@@ -5,6 +5,7 @@
 #include "Support/Base/MoviePlayer/MoviePlayer_Bink.h"
 
 #include <cstring>
+#include <string>
 
 #include "Quendle/Bravik/Audio/Hardware/audio_hardware_pc.h"
 #include "Quendle/Bravik/Audio/audio_mgr.h"
@@ -144,14 +145,12 @@ s32 movie_player::Open(const char* pName, s32 /*Unused*/, s32 Value)
     const qstring Path = g_RscMgr.MakePath(pName, nullptr);
     if (!Path.IsEmpty())
     {
-        char File[Q_PATH_SIZE * 4];
-        q_sprintf(File, sizeof(File), "%s.bik", Path.Get());
-        m_pMovie = mov_Open(File, MOVIE_OPEN_FLAGS);
+        // The whole path, however long the data folder's: a cut one would
+        // name another file.
+        const std::string Base = Path.Get();
+        m_pMovie = mov_Open((Base + ".bik").c_str(), MOVIE_OPEN_FLAGS);
         if (m_pMovie == nullptr)
-        {
-            q_sprintf(File, sizeof(File), "%s_demo.bik", Path.Get());
-            m_pMovie = mov_Open(File, MOVIE_OPEN_FLAGS);
-        }
+            m_pMovie = mov_Open((Base + "_demo.bik").c_str(), MOVIE_OPEN_FLAGS);
     }
     // On the stepped output the sound is fed by the main thread at each
     // drawn frame, before the step that plays it: no thread races the steps.

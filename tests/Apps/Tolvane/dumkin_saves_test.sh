@@ -88,6 +88,20 @@ find "$far" | sort > "$work/farhome/before.txt"
  without_user timeout 240 "$game" /data "$fardata" /level Wilds /frames 30 /input "0:0,0" /savetest \
      > "$work/farhome/bare.txt" 2> "$work/farhome/bare.err"
  echo $? > "$work/farhome/bare.status") &
+# Near the longest data folder the game takes (3,731 characters), without a
+# user folder: the logo movies play, the save test keeps everything in the
+# data's own "common", and no path on the way is cut (a cut one is refused as
+# leaving the data root).
+neardata="$work/near"
+while [[ ${#neardata} -lt 3600 ]]; do neardata="$neardata/$(printf 'n%.0s' $(seq 100))"; done
+mkdir -p "$(dirname "$neardata")"
+cp -al "$work/data" "$neardata"
+(cd "$work" || exit
+ without_user timeout 240 "$game" /data "$neardata" /keys "0:/400:EXIT" > "$work/near.front.txt" 2> "$work/near.front.err"
+ echo $? > "$work/near.front.status"
+ without_user timeout 240 "$game" /data "$neardata" /level Wilds /frames 30 /input "0:0,0" /savetest \
+     > "$work/near.txt" 2> "$work/near.err"
+ echo $? > "$work/near.status") &
 # A user folder whose path is long (1,000 characters) but usable holds the
 # save, its picture and record, and the settings, each found again.
 deep="$work/deep"
@@ -307,6 +321,19 @@ check "a data folder at 300 characters: nothing made outside its own common${mad
 check "a data folder at 300 characters (bare): its files are in its own common" \
     test "$(ls "$fardata/common/the dumkin demo" | tr '\n' '|')" = \
     "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+check "a data folder of ${#neardata} characters (bare): the front end exits 0 (status $(cat "$work/near.front.status"))" \
+    test "$(cat "$work/near.front.status")" -eq 0
+check "a data folder of ${#neardata} characters (bare): the four logo movies play" \
+    test "$(grep -c '^dumkin: logo movie ".*" played$' "$work/near.front.txt")" -eq 4
+check "a data folder of ${#neardata} characters (bare): the save test exits 0 (status $(cat "$work/near.status"))" \
+    test "$(cat "$work/near.status")" -eq 0
+check "a data folder of ${#neardata} characters (bare): saved, reloaded and restored" \
+    grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$work/near.txt"
+check "a data folder of ${#neardata} characters (bare): its files are in its own common" \
+    test "$(ls "$neardata/common/the dumkin demo" | tr '\n' '|')" = \
+    "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+check "a data folder of ${#neardata} characters: no path is refused on the way" \
+    bash -c "! grep -h 'refused' '$work/near.front.err' '$work/near.err' | grep -q ."
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
 check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \
