@@ -222,6 +222,14 @@ void ui_dialog::TakeKeysPlace(ui_win* pWin)
     m_LastFocus = Index;
 }
 
+ui_win* ui_dialog::GetKeysPlace() const
+{
+    ui_win* pWin = GetChild(m_LastFocus);
+    if (pWin == nullptr || !(pWin->GetFlags() & WF_VISIBLE) || (pWin->GetFlags() & (WF_DISABLED | WF_STATIC)))
+        return nullptr;
+    return pWin;
+}
+
 s32 ui_dialog::GotoControl(ui_win* pWin)
 {
     const s32 Index = FindChildIndex(pWin);

@@ -53,6 +53,9 @@ public:
     // next arrow starts from) as a key's move there would make it, without
     // moving the pointer. A control outside the grid leaves the place as is.
     void TakeKeysPlace(ui_win* pWin);
+    // The control the keys last reached (or a click chose), if it can still
+    // be lit; nullptr when there is none.
+    ui_win* GetKeysPlace() const;
     qbool AddButton(ui_manager* pManager, ui_user* pUser, ui_win** ppButton, const irect& Rect, s32 GridX0, s32 GridY0,
                     s32 GridX1, s32 GridY1, s32 Id, const char* pTextKey, u32 Flags);
 

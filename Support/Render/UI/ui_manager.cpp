@@ -674,9 +674,22 @@ void ui_manager::Unstack(ui_user* pUser, size_t Index, qbool bRestorePointer)
         pUser->MouseX = pDialog->GetSavedMouseX();
         pUser->MouseY = pDialog->GetSavedMouseY();
     }
-    if (pUser->pFocus && (pUser->pFocus == pDialog || pUser->pFocus->IsChildOf(pDialog)))
+    const bool bHadFocus = pUser->pFocus && (pUser->pFocus == pDialog || pUser->pFocus->IsChildOf(pDialog));
+    if (bHadFocus)
         pUser->pFocus = nullptr;
     pUser->DialogStack.erase(pUser->DialogStack.begin() + s64(Index));
+    // The dialog under it takes the top again with its keys' place lit: the
+    // pointer, put back or not, may rest beside its controls (the click that
+    // closed the dialog above was read where the mouse is), and resting
+    // there leaves the lit entry where the keys put it. A pointer on one of
+    // its controls lights that one at the next hover test, as ever.
+    if (bHadFocus && Index == pUser->DialogStack.size())
+        if (ui_dialog* pTop = GetTopDialog(pUser))
+            if (ui_win* pPlace = pTop->GetKeysPlace())
+            {
+                pUser->pFocus = pPlace;
+                pPlace->OnFocusGained(pPlace);
+            }
     if (m_EventDepth > 0)
     {
         m_Closed.push_back(pDialog);

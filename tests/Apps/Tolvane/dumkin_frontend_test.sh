@@ -19,6 +19,8 @@
 # the note is the options screen's own: the audio screen opened over it
 # shows none. The controls menu's Gamepad chosen by a click, its page left
 # by Done: back on the menu the keys go on from Gamepad (Down lights Done).
+# The keyboard page reached by keys and left by a click on Done, the pointer
+# then beside the menu's entries: Keyboard is lit and Down lights Gamepad.
 # Runs of level
 # frames held in the main menu or on a summary end by themselves (status 1).
 # Malformed recorded-run switches stop the program with status 2.
@@ -55,6 +57,11 @@ rows=(
     # to the menu (captured with Gamepad lit), where Down lights Done
     # (captured).
     "clickplace|/keys 0:POINTER=5x5/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_DOWN/52:/54:KBD_DOWN/56:/58:KBD_DOWN/60:/70:KBD_RETURN/72:/90:POINTER=326x271/100:POINTER=326x271,MOUSE_BTN_L/102:/130:KBD_ESCAPE/132:/140:KBD_DOWN/142:/144:KBD_DOWN/146:/148:KBD_DOWN/150:/152:KBD_DOWN/154:/156:KBD_DOWN/158:/160:KBD_DOWN/162:/164:KBD_DOWN/166:/168:KBD_DOWN/170:/180:KBD_RETURN/182:/200:KBD_DOWN/202:/230:EXIT /shots 195,210 /capture {W}/shot /cues {W}/cues.txt"
+    # Options, Down three times to Controls, Return; Return on Keyboard opens
+    # its page, whose Done a click chooses with the pointer below the menu's
+    # panel, on none of its entries: back on the menu Keyboard, where the
+    # keys left it, is lit (captured) and Down lights Gamepad (captured).
+    "clickbeside|/keys 0:POINTER=5x5/20:KBD_DOWN/22:/30:KBD_RETURN/32:/50:KBD_DOWN/52:/54:KBD_DOWN/56:/58:KBD_DOWN/60:/70:KBD_RETURN/72:/90:KBD_RETURN/92:/120:POINTER=325x455/130:POINTER=325x455,MOUSE_BTN_L/132:/160:KBD_DOWN/162:/190:EXIT /shots 150,180 /capture {W}/shot"
     "select|/dev /keys 0:/20:KBD_DOWN/22:/24:KBD_DOWN/26:/28:KBD_DOWN/30:/40:KBD_RETURN/42:/60:KBD_DOWN/62:/70:KBD_RETURN/72: /frames 5 /shots 65 /capture {W}/shot"
     # Runs of level frames that the front end holds with no input to lead it
     # on (the main menu, a summary waiting for Done) end by themselves.
@@ -70,7 +77,7 @@ done
 # All at once, each with the time a loaded machine needs (run_rows).
 run_rows "${rows[@]}"
 
-for name in keys pad pointer story walk pageturn select audio clickplace hint640 hint800; do
+for name in keys pad pointer story walk pageturn select audio clickplace clickbeside hint640 hint800; do
     check "$name: the run exits 0 (status $(cat "$work/$name/status"))" test "$(cat "$work/$name/status")" -eq 0
     check "$name: every screen's class is built" bash -c "! grep -q 'is not built yet' '$work/$name/err.txt'"
 done
@@ -188,6 +195,11 @@ lit=$(entries "$work/clickplace/shot195.tga")
 check "clickplace: back from the pad page Gamepad is lit (Keyboard, Gamepad, Done: $lit)" test "$lit" = "010"
 lit=$(entries "$work/clickplace/shot210.tga")
 check "clickplace: Down goes on from Gamepad, the entry the click chose, to Done (got $lit)" test "$lit" = "001"
+lit=$(entries "$work/clickbeside/shot150.tga")
+check "clickbeside: back from the key page, the pointer beside, Keyboard is lit (Keyboard, Gamepad, Done: $lit)" \
+    test "$lit" = "100"
+lit=$(entries "$work/clickbeside/shot180.tga")
+check "clickbeside: Down goes on from Keyboard to Gamepad (got $lit)" test "$lit" = "010"
 check "walk: the main menu follows" grep -q -E "^dumkin: front end state 29 -> " "$work/walk/out.txt"
 # The audio screen's subtitles box (virtual 150, 220, 290 x 30): its skin's
 # bar, greener than the panel, is shorter than the box; its grey label

@@ -35,6 +35,11 @@ const ui_control_template s_ModalControls[] = {
     {1, nullptr, "button", 400, 200, 100, 30, 0, 0, 1, 1, WF_VISIBLE},
 };
 const ui_dialog_template s_ModalTemplate = {nullptr, 1, 1, 1, s_ModalControls};
+// A dialog whose one button lies where the dialog under it has no control.
+const ui_control_template s_LowControls[] = {
+    {1, nullptr, "button", 400, 420, 100, 30, 0, 0, 1, 1, WF_VISIBLE},
+};
+const ui_dialog_template s_LowTemplate = {nullptr, 1, 1, 1, s_LowControls};
 } // namespace
 
 class ui_input : public uitest_fixture
@@ -396,6 +401,42 @@ TEST_F(ui_input, AClickMakesTheChosenControlTheKeysPlace)
             Pass();
         }
         ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_CANCEL));
+        uitest_input::Get().Press(INPUT_KBD_DOWN);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_NE(m_pUser->pFocus, nullptr);
+        EXPECT_EQ(m_pUser->pFocus->GetId(), ID_SLIDER);
+    }
+}
+
+// A dialog that takes the top again, with the pointer resting beside its
+// controls, lights the control the keys left lit, and the first Down goes on
+// from it (OK to the slider below): the dialog over it closed by a click on
+// its button (the pointer stays where the mouse is, on no control of the
+// dialog under it) as by Return there (the pointer put back on OK).
+TEST_F(ui_input, BackOnADialogThePointerBesideItsControlsLeavesTheKeysPlaceLit)
+{
+    ASSERT_EQ(m_pMgr->RegisterDialogClass("low", &s_LowTemplate, uitest_dialog::Creator), 1);
+    m_pDlg->bNavigate = true;
+    for (const s32 Input : {INPUT_MOUSE_BTN_L, INPUT_KBD_RETURN})
+    {
+        SCOPED_TRACE(Input == INPUT_MOUSE_BTN_L ? "closed by a click" : "closed by Return");
+        m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
+        Pass();
+        auto* pLow = static_cast<uitest_dialog*>(
+            m_pMgr->OpenDialog(m_pUser, "low", 0, 0, 640, 480, nullptr, WF_VISIBLE, 0));
+        ASSERT_NE(pLow, nullptr);
+        pLow->OnAcceptHook = [](uitest_dialog* pSelf) { g_UiMgr->CloseDialog(pSelf->GetUser(), pSelf, TRUE); };
+        PointAt(pLow->FindChild(1));
+        ASSERT_EQ(m_pUser->pFocus, pLow->FindChild(1));
+        uitest_input::Get().Press(Input);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+        ASSERT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
+        EXPECT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_OK));
+        EXPECT_TRUE(m_pDlg->FindChild(ID_OK)->GetFlag(WF_HIGHLIGHT));
         uitest_input::Get().Press(INPUT_KBD_DOWN);
         Pass();
         uitest_input::Get().Held.clear();
