@@ -86,6 +86,10 @@ public:
     qbool bPointerEnabled = FALSE;
     s32 MouseX = 0, MouseY = 0;
     s32 LastMouseX = 0, LastMouseY = 0;
+    // The mouse's position the pointer was last taken from: a key's move of
+    // the pointer stands until the mouse is somewhere else.
+    bool bDeviceRead = false;
+    s32 DeviceX = 0, DeviceY = 0;
     ui_input_record ButtonLB, ButtonMB, ButtonRB;
     ui_input_record DPadUp, DPadDown, DPadLeft, DPadRight;
     ui_input_record PadSelect, PadBack, PadDelete, PadSpace;

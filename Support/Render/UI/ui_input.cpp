@@ -169,12 +169,24 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
     {
         m_LastPasses = Pass + 1;
         const f32 dt = Pass == 0 ? DeltaTime : 0.0f;
-        // A click acts where the mouse is, even when a key moved the
-        // pointer onto another control since the mouse last moved.
-        if (uiin_MsSinceMouseMove() < 100 || (uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser)))
+        // The pointer follows the mouse while it moves, but a key's move of
+        // the pointer stands until the mouse is somewhere else: taken again
+        // from a mouse that has not moved since (this frame's repeated pass,
+        // or the next frames within the mouse's 100 ms), it would undo the
+        // key's move. A click acts where the mouse is, even when a key moved
+        // the pointer onto another control since.
+        const bool bLeftPress = uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser);
+        if (uiin_MsSinceMouseMove() < 100 || bLeftPress)
         {
-            pUser->MouseX = s32(uiin_GetValue(INPUT_MOUSE_X_ABS));
-            pUser->MouseY = s32(uiin_GetValue(INPUT_MOUSE_Y_ABS));
+            const s32 x = s32(uiin_GetValue(INPUT_MOUSE_X_ABS)), y = s32(uiin_GetValue(INPUT_MOUSE_Y_ABS));
+            if (bLeftPress || !pUser->bDeviceRead || x != pUser->DeviceX || y != pUser->DeviceY)
+            {
+                pUser->MouseX = x;
+                pUser->MouseY = y;
+            }
+            pUser->bDeviceRead = true;
+            pUser->DeviceX = x;
+            pUser->DeviceY = y;
         }
         ui_win* pHover = FocusAt(pUser, pUser->MouseX, pUser->MouseY);
         if (pHover != pUser->pFocus)
@@ -198,8 +210,7 @@ qbool ui_manager::ProcessUserInput(f32 DeltaTime, ui_user* pUser)
         UpdateButton(pUser->DPadRight, uiin_WasPressed(INPUT_PC_POV_RIGHT) || uiin_WasPressed(INPUT_KBD_RIGHT), dt);
         // A click accepts only what it is on: the focus a key left on a
         // control elsewhere is not pressed by a click beside it.
-        const bool bClick = uiin_WasPressed(INPUT_MOUSE_BTN_L) && IsUserInputEnabled(pUser) &&
-                            FindWinAt(pUser, pUser->MouseX, pUser->MouseY) == pUser->pFocus;
+        const bool bClick = bLeftPress && FindWinAt(pUser, pUser->MouseX, pUser->MouseY) == pUser->pFocus;
         UpdateButton(pUser->PadSelect, uiin_WasPressed(INPUT_PC_BTN_2) || uiin_WasPressed(INPUT_KBD_RETURN) || bClick,
                      dt);
         UpdateButton(pUser->PadBack, uiin_WasPressed(INPUT_PC_BTN_3) || uiin_WasPressed(INPUT_KBD_ESCAPE), dt);

@@ -153,13 +153,18 @@ check "mouse: Ctrl+C ends the program (status $status)" test "$status" = 0
 # cell the keys last reached (the dialog's navigation starts at its grid
 # cursor), and two more reach Quit: Return asks, Left takes Yes, Return ends
 # the program with status 0. Had the first Down gone on from Options, the
-# third would find nothing below Quit and make no sound.
+# third would find nothing below Quit and make no sound; had the mouse,
+# still counted as moving, taken the pointer back to Options, the first
+# would be lost.
 game down "$disp" /windowed /size 1024 768 /frontend 5 /cues "$work/down/cues.txt"
 check "down: the main menu opens" wait_for "$work/down/out.txt" "front end state 5 -> 6" 180
 sleep 0.5
 xdotool mousemove 508 300
 pointer 508 505
 check "down: the pointer lights Options" wait_for "$work/down/cues.txt" "Play CursorMove$" 20
+# The hand leaves the mouse as it presses the key: a last small move on
+# Options and the first Down at once, while the mouse still counts as moving.
+xdotool mousemove 510 505
 moves=1
 for entry in "New Game" Options Quit; do
     key Down

@@ -334,7 +334,11 @@ TEST_F(ui_input, NavigationOverTheGrid)
 // Navigation starts at the cell the keys last reached, and that cell is the
 // first candidate: after the pointer lit another control, the first press
 // of any direction returns to the keys' control (OK at (0,0) here); without
-// a pointer move the press goes on from it.
+// a pointer move the press goes on from it. A key that comes while the
+// mouse still counts as moving (within its 100 ms, as a hand that has just
+// let go of it) moves the focus all the same: the pointer, taken again from
+// the mouse where it rests, does not undo the key's move in the repeated
+// pass nor in the frames after it; the mouse moving again takes it back.
 TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
 {
     m_pDlg->bNavigate = true;
@@ -342,14 +346,17 @@ TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
     {
         const char* pName;
         s32 PointAt;  // control id the pointer lights first, 0: none
+        bool bMoving; // the key comes within the mouse's last 100 ms
         s32 Key;
         s32 Expect;   // control id focused after the press
     };
     const row Rows[] = {
-        {"lit cancel, down returns to OK", ID_CANCEL, INPUT_KBD_DOWN, ID_OK},
-        {"lit the check box, left returns to OK", ID_CHECK, INPUT_KBD_LEFT, ID_OK},
-        {"lit the slider, up returns to OK", ID_SLIDER, INPUT_KBD_UP, ID_OK},
-        {"no pointer move, right goes on to cancel", 0, INPUT_KBD_RIGHT, ID_CANCEL},
+        {"lit cancel, down returns to OK", ID_CANCEL, false, INPUT_KBD_DOWN, ID_OK},
+        {"lit the check box, left returns to OK", ID_CHECK, false, INPUT_KBD_LEFT, ID_OK},
+        {"lit the slider, up returns to OK", ID_SLIDER, false, INPUT_KBD_UP, ID_OK},
+        {"no pointer move, right goes on to cancel", 0, false, INPUT_KBD_RIGHT, ID_CANCEL},
+        {"lit cancel just now, down returns to OK", ID_CANCEL, true, INPUT_KBD_DOWN, ID_OK},
+        {"lit the slider just now, up returns to OK", ID_SLIDER, true, INPUT_KBD_UP, ID_OK},
     };
     for (const row& r : Rows)
     {
@@ -358,15 +365,21 @@ TEST_F(ui_input, AfterThePointerTheFirstKeyReturnsToTheKeysCell)
         m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
         if (r.PointAt)
             PointAt(m_pDlg->FindChild(r.PointAt));
-        uitest_input::Get().bMouseMoved = false; // the mouse rests from here on
+        uitest_input::Get().bMouseMoved = r.bMoving;
         ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(r.PointAt ? r.PointAt : ID_OK));
         uitest_input::Get().Held.clear();
         uitest_input::Get().Press(r.Key);
         Pass();
         uitest_input::Get().Held.clear();
-        Pass();
+        for (s32 i = 0; i < 3; ++i)
+            Pass();
         ASSERT_NE(m_pUser->pFocus, nullptr);
         EXPECT_EQ(m_pUser->pFocus->GetId(), r.Expect);
+        if (r.bMoving)
+        {
+            PointAt(m_pDlg->FindChild(ID_CHECK));
+            EXPECT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_CHECK)) << "the mouse's next move";
+        }
     }
 }
 
