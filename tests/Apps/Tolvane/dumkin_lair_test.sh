@@ -25,6 +25,8 @@
 # Usage: dumkin_lair_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
+# The script's own folder, taken before the cd (it may be given relative).
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$work/data"
 dragon="LairVarnox"
 # count FILE CONDITION: the pixels of a captured frame below the HUD's
@@ -140,7 +142,7 @@ ln -sf "$out" "$work/escape-sound/out.txt"
 fire2=$(cue_frames "$cues" Varnox_FireBreath_Loop | sed -n 2p)
 inhale2=$(cue_frames "$cues" VarnoxSleeping_BreathIn | awk -v f="${fire:-999999}" '$1 > f' | head -1)
 read -r roar music ring silent drawn_before drawn_first drawn_last < <(python3 \
-    "$(dirname "${BASH_SOURCE[0]}")/tone_levels.py" "$work/escape-sound" \
+    "$here/tone_levels.py" "$work/escape-sound" \
     "$((${fire:-1} + 5)):$((${fire:-1} + 75)):0" "$((${fire:-1} + 95)):$((${fire:-1} + 130)):0" \
     "$((${fire:-1} + 5)):$((${fire:-1} + 75)):137" "$((${fire:-1} + 100)):$((${fire:-1} + 160)):137" \
     "$((${inhale2:-31} - 25)):$((${inhale2:-31} - 3)):466" "$((${inhale2:-1} + 2)):$((${inhale2:-1} + 30)):466" \
