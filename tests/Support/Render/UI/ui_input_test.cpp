@@ -66,6 +66,14 @@ protected:
         uitest_input::Get().MovePointer(x, y);
         Pass();
     }
+    // Presses an input for one pass and lets it go up in the next.
+    void Tap(s32 Input)
+    {
+        uitest_input::Get().Press(Input);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+    }
 
     uitest_dialog* m_pDlg = nullptr;
 };
@@ -187,18 +195,12 @@ TEST_F(ui_input, KeysActWhereverThePointerRests)
     uitest_input::Get().Held.clear();
     ASSERT_EQ(p->Count("accept"), 1);
     EXPECT_EQ(p->Log.back().pTarget, pButton);
-    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
-    Pass();
-    uitest_input::Get().Held.clear();
-    Pass();
+    Tap(INPUT_MOUSE_BTN_L);
     EXPECT_EQ(p->Count("accept"), 1);
     // A key put the pointer on the button; the mouse, not moved since, still
     // rests beside it: the click is where the mouse is and presses nothing.
     p->GotoControl(pButton);
-    uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
-    Pass();
-    uitest_input::Get().Held.clear();
-    Pass();
+    Tap(INPUT_MOUSE_BTN_L);
     EXPECT_EQ(p->Count("accept"), 1);
     EXPECT_EQ(m_pUser->pFocus, pButton);
     m_pMgr->SetCursorPos(m_pUser, 5, 5);
@@ -322,10 +324,7 @@ TEST_F(ui_input, NavigationOverTheGrid)
     {
         SCOPED_TRACE(r.pName);
         uitest_input::Get().Held.clear();
-        uitest_input::Get().Press(r.Key);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass(); // the key goes up
+        Tap(r.Key);
         ASSERT_NE(m_pUser->pFocus, nullptr);
         EXPECT_EQ(m_pUser->pFocus->GetId(), r.Expect);
     }
@@ -402,10 +401,7 @@ TEST_F(ui_input, AClickMakesTheChosenControlTheKeysPlace)
         m_pDlg->Log.clear();
         m_pDlg->GotoControl(m_pDlg->FindChild(ID_OK));
         PointAt(m_pDlg->FindChild(ID_CANCEL));
-        uitest_input::Get().Press(INPUT_MOUSE_BTN_L);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass();
+        Tap(INPUT_MOUSE_BTN_L);
         ASSERT_EQ(m_pDlg->Count("accept"), 1);
         ASSERT_EQ(m_pMgr->GetDialogCount(m_pUser), bOpen ? 2 : 1);
         if (bOpen)
@@ -414,10 +410,7 @@ TEST_F(ui_input, AClickMakesTheChosenControlTheKeysPlace)
             Pass();
         }
         ASSERT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_CANCEL));
-        uitest_input::Get().Press(INPUT_KBD_DOWN);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass();
+        Tap(INPUT_KBD_DOWN);
         ASSERT_NE(m_pUser->pFocus, nullptr);
         EXPECT_EQ(m_pUser->pFocus->GetId(), ID_SLIDER);
     }
@@ -443,17 +436,11 @@ TEST_F(ui_input, BackOnADialogThePointerBesideItsControlsLeavesTheKeysPlaceLit)
         pLow->OnAcceptHook = [](uitest_dialog* pSelf) { g_UiMgr->CloseDialog(pSelf->GetUser(), pSelf, TRUE); };
         PointAt(pLow->FindChild(1));
         ASSERT_EQ(m_pUser->pFocus, pLow->FindChild(1));
-        uitest_input::Get().Press(Input);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass();
+        Tap(Input);
         ASSERT_EQ(m_pMgr->GetDialogCount(m_pUser), 1);
         EXPECT_EQ(m_pUser->pFocus, m_pDlg->FindChild(ID_OK));
         EXPECT_TRUE(m_pDlg->FindChild(ID_OK)->GetFlag(WF_HIGHLIGHT));
-        uitest_input::Get().Press(INPUT_KBD_DOWN);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass();
+        Tap(INPUT_KBD_DOWN);
         ASSERT_NE(m_pUser->pFocus, nullptr);
         EXPECT_EQ(m_pUser->pFocus->GetId(), ID_SLIDER);
     }
