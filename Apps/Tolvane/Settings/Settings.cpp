@@ -392,17 +392,6 @@ qbool WriteCameraSettings(const camera_settings& In)
 
 // ---- the data root ------------------------------------------------------------------
 
-namespace
-{
-bool settings_CopyPath(const std::string& Path, char* pBuf, s32 BufSize)
-{
-    if (!pBuf || BufSize <= 0 || Path.size() >= static_cast<size_t>(BufSize))
-        return false;
-    std::memcpy(pBuf, Path.c_str(), Path.size() + 1);
-    return true;
-}
-} // namespace
-
 std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder)
 {
     std::vector<std::string> Names;
@@ -513,11 +502,6 @@ std::string settings_ResolveDataRoot(const char* pNamed)
     return Root.string();
 }
 
-bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize)
-{
-    return pNamed && settings_CopyPath(settings_ResolveDataRoot(pNamed), pBuf, BufSize);
-}
-
 std::string settings_ChooseDataRoot(const char* pConfigured)
 {
     std::error_code Ec;
@@ -527,10 +511,4 @@ std::string settings_ChooseDataRoot(const char* pConfigured)
     if (settings_HoldsCommonFolder(Current.string().c_str()))
         return Current.string();
     return pConfigured && pConfigured[0] ? settings_ResolveDataRoot(pConfigured) : std::string();
-}
-
-bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize)
-{
-    const std::string Root = settings_ChooseDataRoot(pConfigured);
-    return !Root.empty() && settings_CopyPath(Root, pBuf, BufSize);
 }

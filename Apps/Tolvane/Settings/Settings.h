@@ -108,18 +108,14 @@ std::string settings_CommonTwins(const char* pRoot);
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
-// the game takes it: its real path (a ".." or a link in it resolved as the
-// system resolves them: a root whose names climb out of it would have every
-// file name refused), else, for a folder that does not exist, its absolute
-// name without "." and ".." parts. False when it does not fit BufSize.
-bool settings_ResolveDataRoot(const char* pNamed, char* pBuf, s32 BufSize);
-// The same whatever its length ("" for NULL).
+// the game takes it, whatever its length: its real path (a ".." or a link in
+// it resolved as the system resolves them: a root whose names climb out of it
+// would have every file name refused), else, for a folder that does not
+// exist, its absolute name without "." and ".." parts; "" for NULL.
 std::string settings_ResolveDataRoot(const char* pNamed);
 
 // The data root the game plays: the current folder when it holds "common",
 // else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
-// settings_ResolveDataRoot takes it. False when neither (pConfigured NULL or
-// empty), or when the result does not fit BufSize.
-bool settings_ChooseDataRoot(const char* pConfigured, char* pBuf, s32 BufSize);
-// The same whatever its length, "" when neither.
+// settings_ResolveDataRoot takes it; "" when neither (pConfigured NULL or
+// empty).
 std::string settings_ChooseDataRoot(const char* pConfigured);
