@@ -18,6 +18,7 @@
 #include "Quendle/Auxiliary/Parsing/ValueRange.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "Support/Characters/Wemble/ControlMap.h"
@@ -420,6 +421,16 @@ bool settings_HoldsCommonFolder(const char* pFolder)
     return settings_HoldsEntry(pFolder, "common", true);
 }
 
+namespace
+{
+// The longest data root the resource roots hold (a root of RSC_ROOT_SIZE - 2
+// characters and its '/'): root 0 is the data root's "/Levels/<level>", with
+// a level name of up to GAME_LEVEL_NAME_SIZE - 1 characters.
+constexpr s32 SETTINGS_DATA_ROOT_MAX =
+    RSC_ROOT_SIZE - 2 - static_cast<s32>(sizeof("/Levels/") - 1) - (GAME_LEVEL_NAME_SIZE - 1);
+
+} // namespace
+
 std::string settings_CommonTwins(const char* pRoot)
 {
     const std::vector<std::string> Twins = settings_EntriesNamed(pRoot, "common", true);
@@ -465,6 +476,18 @@ std::string settings_CommonTwins(const char* pRoot)
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
 {
     const char* const pFolder = pRoot ? pRoot : "";
+    // A longer path does not fit the resource roots (a cut one would name
+    // another folder), and one past the system's limit cannot be read at
+    // all: refused before anything is read or made.
+    const s32 Length = static_cast<s32>(std::strlen(pFolder));
+    if (Length > SETTINGS_DATA_ROOT_MAX)
+    {
+        if (pWhy && WhySize > 0)
+            q_sprintf(pWhy, static_cast<size_t>(WhySize),
+                      "the data folder's path is too long to use: %d characters, at most %d (%.200s...)", Length,
+                      SETTINGS_DATA_ROOT_MAX, pFolder);
+        return false;
+    }
     std::error_code Ec;
     const char* pFault = nullptr;
     if (!std::filesystem::exists(pFolder, Ec))
@@ -479,6 +502,9 @@ bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
             q_sprintf(pWhy, static_cast<size_t>(WhySize), "no game data in %s: %s", pFolder, pFault);
         return false;
     }
+    // Twins of "common" are refused too: the file layer would read the
+    // game's files from the wrong one, and a run without the user's folder
+    // would keep writing there.
     const std::string Twins = settings_CommonTwins(pFolder);
     if (Twins.empty())
         return true;
@@ -499,7 +525,11 @@ std::string settings_ResolveDataRoot(const char* pNamed)
         Root = std::filesystem::absolute(pNamed, Ec);
         Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
     }
-    return Root.string();
+    // The folder's own name, as a real path has it: "DIR/" is "DIR".
+    std::string Text = Root.string();
+    while (Text.size() > 1 && Text.back() == '/')
+        Text.pop_back();
+    return Text;
 }
 
 std::string settings_ChooseDataRoot(const char* pConfigured)
@@ -508,7 +538,10 @@ std::string settings_ChooseDataRoot(const char* pConfigured)
     std::filesystem::path Current = std::filesystem::current_path(Ec);
     if (Ec)
         Current = ".";
-    if (settings_HoldsCommonFolder(Current.string().c_str()))
+    // The folder itself is asked ("."), not its name: a name past the
+    // system's limit names nothing the system opens, and the length check
+    // of the game's start then says why it cannot be played.
+    if (settings_HoldsCommonFolder("."))
         return Current.string();
     return pConfigured && pConfigured[0] ? settings_ResolveDataRoot(pConfigured) : std::string();
 }

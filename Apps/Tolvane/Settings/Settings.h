@@ -102,19 +102,23 @@ std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* 
 // user's folder, nothing) and the mend. "" when it holds at most one.
 std::string settings_CommonTwins(const char* pRoot);
 // True when the data root pRoot holds the game's data; else false, with the
-// line the game refuses it with in pWhy ("no game data in ROOT: it holds no
-// "common" folder", or the folder does not exist, or is not a folder, or it
-// holds twins of "common" (settings_CommonTwins); cut to WhySize).
+// line the game refuses it with in pWhy (its path is longer than the
+// resource roots hold: "the data folder's path is too long to use: N
+// characters, at most M (...)"; "no game data in ROOT: it holds no "common"
+// folder", or the folder does not exist, or is not a folder; or it holds
+// twins of "common" (settings_CommonTwins); cut to WhySize).
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
 // the game takes it, whatever its length: its real path (a ".." or a link in
 // it resolved as the system resolves them: a root whose names climb out of it
 // would have every file name refused), else, for a folder that does not
-// exist, its absolute name without "." and ".." parts; "" for NULL.
+// exist (or whose name is past the system's limit), its absolute name without
+// "." and ".." parts and without a trailing '/'; "" for NULL.
 std::string settings_ResolveDataRoot(const char* pNamed);
 
-// The data root the game plays: the current folder when it holds "common",
+// The data root the game plays: the current folder when it holds "common"
+// (its whole name, however long),
 // else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
 // settings_ResolveDataRoot takes it; "" when neither (pConfigured NULL or
 // empty).

@@ -291,3 +291,49 @@ TEST(Settings, CommonTwinsAreNamed)
             EXPECT_TRUE(std::filesystem::exists(Data.File(Folder.rfind("file:", 0) == 0 ? Folder.substr(5) : Folder)));
     }
 }
+
+// The game's start check of a data folder judges its path as the game uses
+// it: one longer than the resource roots hold is refused for that, before it
+// is looked at (a path past the system's limit would be said not to exist),
+// and a folder named with a trailing '/' is counted without it.
+TEST(Settings, ADataRootTooLongIsRefusedForItsLength)
+{
+    dumkin_test::temp_dir Home;
+    // A name of the missing folder N characters long in all: "HOME/xxx/xxx...".
+    const auto Named = [&Home](size_t Length) {
+        std::string Path = Home.Path();
+        while (Path.size() < Length)
+            Path += Path.size() % 200 == 0 ? '/' : 'x';
+        if (Path.back() == '/')
+            Path.back() = 'x';
+        return Path;
+    };
+    struct row
+    {
+        const char* pName;
+        std::string Given; // as the "/data" switch names it
+        std::string Says;
+    };
+    const std::string Longest = Named(3731), TooLong = Named(3732), PastTheSystem = Named(5000);
+    const row Rows[] = {
+        {"the longest", Longest, "no game data in " + Longest + ": the folder does not exist"},
+        {"one more", TooLong,
+         "the data folder's path is too long to use: 3732 characters, at most 3731 (" + TooLong.substr(0, 200) +
+             "...)"},
+        {"past the system's limit", PastTheSystem,
+         "the data folder's path is too long to use: 5000 characters, at most 3731 (" + PastTheSystem.substr(0, 200) +
+             "...)"},
+        {"past the system's limit with a '/'", PastTheSystem + "/",
+         "the data folder's path is too long to use: 5000 characters, at most 3731 (" + PastTheSystem.substr(0, 200) +
+             "...)"},
+        {"the longest with a '/'", Longest + "/", "no game data in " + Longest + ": the folder does not exist"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        const std::string Root = settings_ResolveDataRoot(R.Given.c_str());
+        std::vector<char> Why(Root.size() + 1024);
+        EXPECT_FALSE(settings_HoldsGameData(Root.c_str(), Why.data(), static_cast<s32>(Why.size())));
+        EXPECT_EQ(std::string(Why.data()), R.Says);
+    }
+}
