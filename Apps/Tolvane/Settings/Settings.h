@@ -94,12 +94,15 @@ bool settings_HoldsCommonFolder(const char* pFolder);
 // The entries of pFolder named pName in any letter case (folders when
 // bFolder, else regular files), as spelled on disk, sorted.
 std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder);
-// When pRoot holds more than one "common" folder (names that differ only in
-// letter case: a build that made its user folder under the name it asked
-// for put a "Common" beside the data's "common", and the file layer, which
-// takes a name as written when it exists, reads the game's files from that
-// one), why it cannot be played: what each holds (the game's data, only the
-// user's folder, nothing) and the mend. "" when it holds at most one.
+// When pRoot holds more than one entry named "common" in letter case that
+// differs (a build that made its user folder under the name it asked for put
+// a "Common" beside the data's "common", and the file layer, which takes a
+// name as written when it exists, reads the game's files from that one), why
+// it cannot be played: what each holds (the game's data; only the user's
+// folder; a part of the data that another holds too; nothing; a file or
+// something else that is no folder) and the mend, which never removes the
+// whole of the data. Names of one folder (a link "Common" to "common": the
+// same device and inode) are one entry. "" when it holds at most one.
 std::string settings_CommonTwins(const char* pRoot);
 // True when the data root pRoot holds the game's data; else false, with the
 // line the game refuses it with in pWhy (its path is longer than the

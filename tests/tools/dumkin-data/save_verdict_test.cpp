@@ -474,9 +474,9 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
 // the data folder, it judges the file. Before, a sound save was refused
 // ("its level "Hamlet" is not in the game's data") and "--data" was not
 // used for the performance settings at all. A data folder the game cannot
-// play (twins of "common", a path too long to use) judges nothing either,
-// and one it plays at a path of 2,100 characters judges the file without a
-// warning.
+// play (twins of "common", a file "Common" beside it, a path too long to use)
+// judges nothing either, and one it plays (a path of 2,100 characters, a
+// "Common" that is a link to its "common") judges the file without a warning.
 TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
 {
     namespace fs = std::filesystem;
@@ -509,6 +509,16 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
     ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Twin));
     fs::create_directories(Twin + "/Common/the dumkin demo");
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Twin + "/common/Common.DFS", "x", 1));
+    // A file "Common" beside the data's "common": the game's files are not
+    // found through it.
+    const std::string FileTwin = Home.Path() + "/filetwin";
+    ASSERT_NO_FATAL_FAILURE(MakeData(FileTwin));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(FileTwin + "/common/Common.DFS", "x", 1));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(FileTwin + "/Common", "x", 1));
+    // "Common" a link to the data's own "common": one folder, played.
+    const std::string Linked = Home.Path() + "/linked";
+    ASSERT_NO_FATAL_FAILURE(MakeData(Linked));
+    fs::create_directory_symlink("common", Linked + "/Common");
 
     const std::string Root = fs::canonical(Home.Path()).string();
     // Data folders whose real paths are N characters long.
@@ -534,11 +544,15 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
         {Twin, 3,
          "the data folder " + Root + "/twin cannot be played: it holds 2 folders named \"common\" in different "
          "letter case: \"Common\" holds only \"the dumkin demo\", \"common\" holds the game's data"},
+        {FileTwin, 3,
+         "the data folder " + Root + "/filetwin cannot be played: it holds 2 entries named \"common\" in different "
+         "letter case: \"Common\" is a file, \"common\" holds the game's data; removing \"Common\" mends this"},
         {TooLong, 3,
          "the data folder's path is too long to use: 3732 characters, at most 3731 (" + TooLong.substr(0, 200) +
              "...)"},
         {Data, 0, "the game's reader accepts it"},
         {Long, 0, "the game's reader accepts it"},
+        {Linked, 0, "the game's reader accepts it"},
     };
     const struct
     {
