@@ -102,12 +102,6 @@ static main_clutter_camera s_ClutterCamera;
 static bool s_bWorkingFolderSet = false;
 static std::string s_DataRoot;
 
-// The longest data root the resource roots hold (a root of RSC_ROOT_SIZE - 2
-// characters and its '/'): root 0 is the data root's "/Levels/<level>", with
-// a level name of up to GAME_LEVEL_NAME_SIZE - 1 characters.
-constexpr s32 MAIN_DATA_ROOT_MAX =
-    RSC_ROOT_SIZE - 2 - static_cast<s32>(sizeof("/Levels/") - 1) - (GAME_LEVEL_NAME_SIZE - 1);
-
 // The folder the game starts in is the data root when it holds "common";
 // otherwise the configured root (command line, then DUMKIN_DATA), and the
 // development root when nothing is configured (settings_ChooseDataRoot).
@@ -271,22 +265,17 @@ static void main_SetDeveloperLogs()
 // box on a desktop) and ends with exit status 1.
 static void main_CheckDataRoot()
 {
-    const std::filesystem::path Root = main_ChooseDataRoot();
-    // A longer path does not fit the resource roots (a cut one would name
-    // another folder): refused before anything is read or made.
-    const s32 Length = static_cast<s32>(Root.string().size());
-    if (Length > MAIN_DATA_ROOT_MAX)
-        eng_FatalExit(qfs("the data folder's path is too long to use: %d characters, at most %d (%.200s...)", Length,
-                          MAIN_DATA_ROOT_MAX, Root.string().c_str()));
-    // Twins of "common" are refused too: the file layer would read the
-    // game's files from the wrong one, and a run without the user's folder
-    // would keep writing there.
-    char Why[MAIN_DATA_ROOT_MAX + 1024];
-    if (settings_HoldsGameData(Root.string().c_str(), Why, static_cast<s32>(sizeof(Why))))
+    // The game's own check (settings_HoldsGameData): a path too long to use,
+    // no "common", twins of it.
+    const std::string Root = main_ChooseDataRoot().string();
+    std::vector<char> Why(Root.size() + 1024);
+    if (settings_HoldsGameData(Root.c_str(), Why.data(), static_cast<s32>(Why.size())))
         return;
-    // The hint is for a start that found no data where it looked.
-    const bool bHint = autorun_GetDataRoot()[0] == 0 && !settings_HoldsCommonFolder(Root.string().c_str());
-    eng_FatalExit(qfs("%s%s", Why, bHint ? " (start the game in its data folder or name it with /data DIR)" : ""));
+    // The hint is for a start that found no data where it looked: the folder
+    // it was started in holds none.
+    const bool bHint = autorun_GetDataRoot()[0] == 0 && !settings_HoldsCommonFolder(".");
+    eng_FatalExit(
+        qfs("%s%s", Why.data(), bHint ? " (start the game in its data folder or name it with /data DIR)" : ""));
 }
 
 // A level the command line names ("/level NAME") is a folder of the data

@@ -9,7 +9,7 @@ q_fopen_fn s_ToolAnyCaseOpen = nullptr; // the open hook of the live tool_any_ca
 
 Q_FILE* toolanycase_Open(const char* pName, const char* pMode)
 {
-    char Path[2048];
+    char Path[IO_HOST_PATH_SIZE]; // every path the system opens
     if (pName && (!pMode || pMode[0] == 'r') && io_ResolvePath("", pName, false, Path, sizeof(Path), "any case"))
         return s_ToolAnyCaseOpen(Path, pMode);
     return s_ToolAnyCaseOpen(pName, pMode);

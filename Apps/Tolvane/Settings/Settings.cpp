@@ -18,6 +18,7 @@
 #include "Quendle/Auxiliary/Parsing/ValueRange.h"
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
+#include "Support/Base/GameState/GameLimits.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Base/SaveFile/SaveFile.h"
 #include "Support/Characters/Wemble/ControlMap.h"
@@ -32,10 +33,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -420,51 +425,220 @@ bool settings_HoldsCommonFolder(const char* pFolder)
     return settings_HoldsEntry(pFolder, "common", true);
 }
 
+namespace
+{
+// The longest data root the resource roots hold (a root of RSC_ROOT_SIZE - 2
+// characters and its '/'): root 0 is the data root's "/Levels/<level>", with
+// a level name of up to GAME_LEVEL_NAME_SIZE - 1 characters.
+constexpr s32 SETTINGS_DATA_ROOT_MAX =
+    RSC_ROOT_SIZE - 2 - static_cast<s32>(sizeof("/Levels/") - 1) - (GAME_LEVEL_NAME_SIZE - 1);
+
+// "A", "A" and "B", "A", "B" and "C": names in quotes, and after the first
+// Shown of them how many more there are ("A", "B" and 3 more).
+std::string settings_QuotedList(const std::vector<std::string>& Names, size_t Shown = SIZE_MAX)
+{
+    std::vector<std::string> Items;
+    for (size_t i = 0; i < Names.size() && i < Shown; i++)
+        Items.push_back("\"" + Names[i] + "\"");
+    if (Names.size() > Items.size())
+        Items.push_back(std::to_string(Names.size() - Items.size()) + " more");
+    std::string List;
+    for (size_t i = 0; i < Items.size(); i++)
+        List += (i == 0 ? "" : i + 1 == Items.size() ? " and " : ", ") + Items[i];
+    return List;
+}
+
+// One entry of the data root named "common" in some letter case.
+struct settings_common_entry
+{
+    std::string Name;               // as spelled on disk
+    bool bFolder = false;           // a folder (a link to one counts)
+    bool bFile = false;             // else a regular file (else something else)
+    std::string UserFolder;         // the user's folder in it, as spelled ("" none)
+    std::vector<std::string> Data;  // its other entries, as spelled, sorted
+    std::vector<std::string> Paths; // every path below it but the user's folder, lower case
+};
+
+std::string settings_LowerText(std::string Text)
+{
+    for (char& c : Text)
+        c = settings_Lower(c);
+    return Text;
+}
+
+// What a folder named "common" holds: the user's folder, the rest at its
+// top, and the path of everything below it (lower case, for comparing
+// with its twins: the file device finds names in any case).
+void settings_ReadCommonEntry(const std::filesystem::path& Folder, settings_common_entry& Entry)
+{
+    std::error_code Ec;
+    for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+    {
+        const std::string Name = It->path().filename().string();
+        if (q_stricmp(Name.c_str(), SETTINGS_USER_FOLDER_NAME) == 0)
+        {
+            Entry.UserFolder = Name;
+            continue;
+        }
+        Entry.Data.push_back(Name);
+        Entry.Paths.push_back(settings_LowerText(Name));
+        std::error_code TypeError;
+        if (!It->is_directory(TypeError))
+            continue;
+        const auto Options = std::filesystem::directory_options::skip_permission_denied;
+        std::error_code WalkError;
+        for (std::filesystem::recursive_directory_iterator Walk(It->path(), Options, WalkError), WalkEnd;
+             !WalkError && Walk != WalkEnd; Walk.increment(WalkError))
+            Entry.Paths.push_back(settings_LowerText(Walk->path().lexically_relative(Folder).generic_string()));
+    }
+    std::sort(Entry.Data.begin(), Entry.Data.end());
+    std::sort(Entry.Paths.begin(), Entry.Paths.end());
+}
+
+// True when Whole holds every path Part holds.
+bool settings_HoldsAllOf(const settings_common_entry& Whole, const settings_common_entry& Part)
+{
+    return std::includes(Whole.Paths.begin(), Whole.Paths.end(), Part.Paths.begin(), Part.Paths.end());
+}
+} // namespace
+
 std::string settings_CommonTwins(const char* pRoot)
 {
-    const std::vector<std::string> Twins = settings_EntriesNamed(pRoot, "common", true);
-    if (Twins.size() < 2)
-        return std::string();
-    std::string What;
-    std::vector<std::string> Others; // the ones that hold no game data
-    for (const std::string& Twin : Twins)
+    const std::filesystem::path Root(pRoot ? pRoot : "");
+    std::vector<settings_common_entry> Entries;
+    std::vector<std::pair<dev_t, ino_t>> Seen; // the folders' identities, one entry each
     {
-        std::string UserFolder; // as spelled on disk
-        bool bData = false;
+        std::vector<std::string> Names;
         std::error_code Ec;
-        const std::filesystem::path Folder = std::filesystem::path(pRoot) / Twin;
-        for (std::filesystem::directory_iterator It(Folder, Ec), End; !Ec && It != End; It.increment(Ec))
+        for (std::filesystem::directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec))
         {
             const std::string Name = It->path().filename().string();
-            if (q_stricmp(Name.c_str(), SETTINGS_USER_FOLDER_NAME) == 0)
-                UserFolder = Name;
-            else
-                bData = true;
+            if (q_stricmp(Name.c_str(), "common") == 0)
+                Names.push_back(Name);
         }
-        What += What.empty() ? "" : ", ";
-        What += "\"" + Twin + "\" " +
-                (bData ? "holds the game's data"
-                       : !UserFolder.empty() ? "holds only \"" + UserFolder + "\"" : std::string("is empty"));
-        if (!bData)
-            Others.push_back(Twin);
+        // A link's own name after a real folder's: of two names of one
+        // folder the real one is kept.
+        std::sort(Names.begin(), Names.end(), [&Root](const std::string& a, const std::string& b) {
+            std::error_code E1, E2;
+            const bool bLinkA = std::filesystem::is_symlink(Root / a, E1);
+            const bool bLinkB = std::filesystem::is_symlink(Root / b, E2);
+            return bLinkA != bLinkB ? !bLinkA : a < b;
+        });
+        for (const std::string& Name : Names)
+        {
+            settings_common_entry Entry;
+            Entry.Name = Name;
+            struct stat St;
+            const std::string Path = (Root / Name).string();
+            if (::stat(Path.c_str(), &St) == 0)
+            {
+                Entry.bFolder = S_ISDIR(St.st_mode);
+                Entry.bFile = S_ISREG(St.st_mode);
+                // One folder under two names (a link "Common" to "common")
+                // is no twin: it holds the same files.
+                if (Entry.bFolder)
+                {
+                    const std::pair<dev_t, ino_t> Id(St.st_dev, St.st_ino);
+                    if (std::find(Seen.begin(), Seen.end(), Id) != Seen.end())
+                        continue;
+                    Seen.push_back(Id);
+                }
+            }
+            Entries.push_back(Entry);
+        }
     }
-    std::string Mend;
-    if (Others.size() + 1 == Twins.size())
+    if (Entries.size() < 2 || Seen.empty())
+        return std::string();
+    std::sort(Entries.begin(), Entries.end(),
+              [](const settings_common_entry& a, const settings_common_entry& b) { return a.Name < b.Name; });
+    for (settings_common_entry& Entry : Entries)
+        if (Entry.bFolder)
+            settings_ReadCommonEntry(Root / Entry.Name, Entry);
+
+    // The whole of the game's data: a folder that holds everything each of
+    // the others holds of it (with no data in any, each folder). The others
+    // hold the user's folder, a part of the data, or nothing, and are what
+    // may go; none when the data is split between them.
+    std::vector<const settings_common_entry*> Wholes;
+    for (const settings_common_entry& Entry : Entries)
     {
-        for (const std::string& Other : Others)
-            Mend += (Mend.empty() ? "\"" : " and \"") + Other + "\"";
-        Mend = "; moving the saves out of " + Mend + " and removing " + (Others.size() == 1 ? "it" : "them") +
+        bool bWhole = Entry.bFolder;
+        for (const settings_common_entry& Other : Entries)
+            bWhole = bWhole && (!Other.bFolder || settings_HoldsAllOf(Entry, Other));
+        if (bWhole)
+            Wholes.push_back(&Entry);
+    }
+    std::vector<std::string> WholeNames;
+    for (const settings_common_entry* pWhole : Wholes)
+        WholeNames.push_back(pWhole->Name);
+
+    bool bAllFolders = true;
+    std::string What;
+    for (const settings_common_entry& Entry : Entries)
+    {
+        bAllFolders = bAllFolders && Entry.bFolder;
+        std::string Holds;
+        if (!Entry.bFolder)
+            Holds = Entry.bFile ? "is a file" : "is not a folder";
+        else if (Entry.Data.empty())
+            Holds = Entry.UserFolder.empty() ? "is empty" : "holds only \"" + Entry.UserFolder + "\"";
+        else if (std::find(Wholes.begin(), Wholes.end(), &Entry) != Wholes.end())
+            Holds = "holds the game's data";
+        else if (Wholes.empty())
+            Holds = "holds a part of the game's data";
+        else
+        {
+            // A part that the whole holds too: named, so that it is never
+            // taken for the data.
+            Holds = "holds " + (Entry.UserFolder.empty() ? std::string() : "\"" + Entry.UserFolder + "\" and ") +
+                    "only " + settings_QuotedList(Entry.Data, 4) + " of the game's data, which " +
+                    settings_QuotedList(WholeNames) + (Wholes.size() == 1 ? " holds" : " hold") + " too";
+        }
+        What += (What.empty() ? "\"" : ", \"") + Entry.Name + "\" " + Holds;
+    }
+
+    std::string Mend;
+    if (Wholes.empty())
+        Mend = "the game's data is split between them: only one of them may stay, holding all of it";
+    else if (Wholes.size() == Entries.size())
+        Mend = "only one of them may stay";
+    else
+    {
+        std::vector<std::string> Folders, Gone;
+        for (const settings_common_entry& Entry : Entries)
+        {
+            if (std::find(Wholes.begin(), Wholes.end(), &Entry) != Wholes.end())
+                continue;
+            Gone.push_back(Entry.Name);
+            if (Entry.bFolder)
+                Folders.push_back(Entry.Name);
+        }
+        Mend = (Folders.empty() ? std::string() : "moving the saves out of " + settings_QuotedList(Folders) + " and ") +
+               "removing " +
+               (!Folders.empty() && Folders.size() == Gone.size() ? (Gone.size() == 1 ? "it" : "them")
+                                                                   : settings_QuotedList(Gone)) +
+               (Wholes.size() > 1 ? ", and keeping only one of " + settings_QuotedList(WholeNames) + "," : "") +
                " mends this";
     }
-    else
-        Mend = "; only one of them may stay";
-    return "it holds " + std::to_string(Twins.size()) + " folders named \"common\" in different letter case: " + What +
-           Mend;
+    return "it holds " + std::to_string(Entries.size()) + (bAllFolders ? " folders" : " entries") +
+           " named \"common\" in different letter case: " + What + "; " + Mend;
 }
 
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
 {
     const char* const pFolder = pRoot ? pRoot : "";
+    // A longer path does not fit the resource roots (a cut one would name
+    // another folder), and one past the system's limit cannot be read at
+    // all: refused before anything is read or made.
+    const s32 Length = static_cast<s32>(std::strlen(pFolder));
+    if (Length > SETTINGS_DATA_ROOT_MAX)
+    {
+        if (pWhy && WhySize > 0)
+            q_sprintf(pWhy, static_cast<size_t>(WhySize),
+                      "the data folder's path is too long to use: %d characters, at most %d (%.200s...)", Length,
+                      SETTINGS_DATA_ROOT_MAX, pFolder);
+        return false;
+    }
     std::error_code Ec;
     const char* pFault = nullptr;
     if (!std::filesystem::exists(pFolder, Ec))
@@ -479,6 +653,9 @@ bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize)
             q_sprintf(pWhy, static_cast<size_t>(WhySize), "no game data in %s: %s", pFolder, pFault);
         return false;
     }
+    // Twins of "common" are refused too: the file layer would read the
+    // game's files from the wrong one, and a run without the user's folder
+    // would keep writing there.
     const std::string Twins = settings_CommonTwins(pFolder);
     if (Twins.empty())
         return true;
@@ -499,7 +676,11 @@ std::string settings_ResolveDataRoot(const char* pNamed)
         Root = std::filesystem::absolute(pNamed, Ec);
         Root = Ec ? std::filesystem::path(pNamed) : Root.lexically_normal();
     }
-    return Root.string();
+    // The folder's own name, as a real path has it: "DIR/" is "DIR".
+    std::string Text = Root.string();
+    while (Text.size() > 1 && Text.back() == '/')
+        Text.pop_back();
+    return Text;
 }
 
 std::string settings_ChooseDataRoot(const char* pConfigured)
@@ -508,7 +689,10 @@ std::string settings_ChooseDataRoot(const char* pConfigured)
     std::filesystem::path Current = std::filesystem::current_path(Ec);
     if (Ec)
         Current = ".";
-    if (settings_HoldsCommonFolder(Current.string().c_str()))
+    // The folder itself is asked ("."), not its name: a name past the
+    // system's limit names nothing the system opens, and the length check
+    // of the game's start then says why it cannot be played.
+    if (settings_HoldsCommonFolder("."))
         return Current.string();
     return pConfigured && pConfigured[0] ? settings_ResolveDataRoot(pConfigured) : std::string();
 }

@@ -94,27 +94,34 @@ bool settings_HoldsCommonFolder(const char* pFolder);
 // The entries of pFolder named pName in any letter case (folders when
 // bFolder, else regular files), as spelled on disk, sorted.
 std::vector<std::string> settings_EntriesNamed(const char* pFolder, const char* pName, bool bFolder);
-// When pRoot holds more than one "common" folder (names that differ only in
-// letter case: a build that made its user folder under the name it asked
-// for put a "Common" beside the data's "common", and the file layer, which
-// takes a name as written when it exists, reads the game's files from that
-// one), why it cannot be played: what each holds (the game's data, only the
-// user's folder, nothing) and the mend. "" when it holds at most one.
+// When pRoot holds more than one entry named "common" in letter case that
+// differs (a build that made its user folder under the name it asked for put
+// a "Common" beside the data's "common", and the file layer, which takes a
+// name as written when it exists, reads the game's files from that one), why
+// it cannot be played: what each holds (the game's data; only the user's
+// folder; a part of the data that another holds too; nothing; a file or
+// something else that is no folder) and the mend, which never removes the
+// whole of the data. Names of one folder (a link "Common" to "common": the
+// same device and inode) are one entry. "" when it holds at most one.
 std::string settings_CommonTwins(const char* pRoot);
 // True when the data root pRoot holds the game's data; else false, with the
-// line the game refuses it with in pWhy ("no game data in ROOT: it holds no
-// "common" folder", or the folder does not exist, or is not a folder, or it
-// holds twins of "common" (settings_CommonTwins); cut to WhySize).
+// line the game refuses it with in pWhy (its path is longer than the
+// resource roots hold: "the data folder's path is too long to use: N
+// characters, at most M (...)"; "no game data in ROOT: it holds no "common"
+// folder", or the folder does not exist, or is not a folder; or it holds
+// twins of "common" (settings_CommonTwins); cut to WhySize).
 bool settings_HoldsGameData(const char* pRoot, char* pWhy, s32 WhySize);
 
 // A data folder named by the "/data" switch or SETTINGS_DATA_ROOT_VARIABLE as
 // the game takes it, whatever its length: its real path (a ".." or a link in
 // it resolved as the system resolves them: a root whose names climb out of it
 // would have every file name refused), else, for a folder that does not
-// exist, its absolute name without "." and ".." parts; "" for NULL.
+// exist (or whose name is past the system's limit), its absolute name without
+// "." and ".." parts and without a trailing '/'; "" for NULL.
 std::string settings_ResolveDataRoot(const char* pNamed);
 
-// The data root the game plays: the current folder when it holds "common",
+// The data root the game plays: the current folder when it holds "common"
+// (its whole name, however long),
 // else pConfigured (the "/data" switch, else SETTINGS_DATA_ROOT_VARIABLE) as
 // settings_ResolveDataRoot takes it; "" when neither (pConfigured NULL or
 // empty).

@@ -33,6 +33,16 @@ cp -al "$work/data" "$work/twin"
 mkdir -p "$work/twin/Common/the dumkin demo"
 echo saved > "$work/twin/Common/the dumkin demo/Wilds - 1.dumkin"
 toolong="{W}/$(printf 'x%.0s' $(seq 3800))"
+# The same data with a "Common" that is a link to its own "common" (one
+# folder: played); with a "Common" of the user's folder and a copy of the
+# data's UI; with a file "Common" beside "common".
+cp -al "$work/data" "$work/linked"
+ln -s common "$work/linked/Common"
+cp -al "$work/data" "$work/partial"
+mkdir -p "$work/partial/Common/the dumkin demo"
+cp -al "$work/data/common/UI" "$work/partial/Common/UI"
+cp -al "$work/data" "$work/filetwin"
+echo x > "$work/filetwin/Common"
 
 # name | folder to start in (under $work) | switches ({W} is $work) | status | a line of stderr (a regex;
 # "out:" before it: of stdout)
@@ -66,6 +76,10 @@ rows=(
     "no data root at all|nodata|/frames 5|1|Dumkin Error: no game data in .*: the folder does not exist \(start the game in its data folder or name it with /data DIR\)"
     "a common twin|nodata|/frames 5 /data {W}/twin|1|Dumkin Error: the data folder {W}/twin cannot be played: it holds 2 folders named \"common\" in different letter case: \"Common\" holds only \"the dumkin demo\", \"common\" holds the game's data; moving the saves out of \"Common\" and removing it mends this"
     "a data folder too long|nodata|/frames 5 /data $toolong|1|Dumkin Error: the data folder's path is too long to use: [0-9]+ characters, at most 3731 \(.{200}\.\.\.\)"
+    "a data folder too long, named with a '/'|nodata|/frames 5 /data $toolong/|1|Dumkin Error: the data folder's path is too long to use: $((${#work} + 3801)) characters, at most 3731 \(.{200}\.\.\.\)"
+    "a Common linked to its common|nodata|/data {W}/linked /keys 0:/5:EXIT|0|out:dumkin:   front-end frames: [0-9]+, [0-9.]+ frames a second"
+    "a Common of the user's folder and a copy of the UI|nodata|/frames 5 /data {W}/partial|1|Dumkin Error: the data folder {W}/partial cannot be played: it holds 2 folders named \"common\" in different letter case: \"Common\" holds \"the dumkin demo\" and only \"UI\" of the game's data, which \"common\" holds too, \"common\" holds the game's data; moving the saves out of \"Common\" and removing it mends this"
+    "a file named Common|nodata|/frames 5 /data {W}/filetwin|1|Dumkin Error: the data folder {W}/filetwin cannot be played: it holds 2 entries named \"common\" in different letter case: \"Common\" is a file, \"common\" holds the game's data; removing \"Common\" mends this"
     "incomplete data|nodata|/frames 5 /data {W}/incomplete|1|Dumkin Error: the game data in {W}/incomplete is incomplete: Error loading Ui String Buttons\[Buttons_A.qbmp\]"
     "capture not written|data|/frames 7 /capture {W}/no/such/folder/x.tga|1|dumkin: the frame capture \"{W}/no/such/folder/x.tga\" could not be written"
     "help in capitals|nodata|--HELP|0|out:usage: dumkin \[SWITCH \.\.\.\]"
@@ -157,6 +171,8 @@ for row in "${rows[@]}"; do
     "a common twin")
         check "$name: the player's files are left as they were" test "$(find "$work/twin/Common" | sed "s|$work/||" | sort | tr '\n' '|')" = \
             "twin/Common|twin/Common/the dumkin demo|twin/Common/the dumkin demo/Wilds - 1.dumkin|" ;;
+    "a file named Common")
+        check "$name: the file is left as it was" test "$(cat "$work/filetwin/Common")" = x ;;
     "relative shot prefix")
         check "$name: the shot is in the start folder" test -s "$work/nodata/shot3.tga"
         check "$name: and not in the data folder" test ! -e "$work/data/shot3.tga" ;;
@@ -180,4 +196,21 @@ check "a common twin, no user folder: says why" grep -q "^Dumkin Error: the data
 check "a common twin, no user folder: nothing written into either" \
     test "$(find "$work/twin/Common" "$work/twin/common" -path '*/the dumkin demo*' | sed "s|$work/||" | tr '\n' '|')" = \
     "twin/Common/the dumkin demo|twin/Common/the dumkin demo/Wilds - 1.dumkin|"
+# Started in its data folder, whose path is past the system's limit, with no
+# /data: refused for its length, with its real length, and no advice to start
+# it in its data folder.
+deep=$(cd "$work" && mkdir -p deep && cd deep &&
+    for i in $(seq 20); do d=$(printf 'y%.0s' $(seq 250)); mkdir -p "$d" && cd "$d" || exit 1; done &&
+    mkdir -p common && pwd -P)
+(cd "$work/deep" && for i in $(seq 20); do cd "$(printf 'y%.0s' $(seq 250))" || exit 1; done &&
+    XDG_CONFIG_HOME="$work/cfg" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run" DUMKIN_DATA= \
+    timeout 120 "$game" /frames 5 > "$work/deep.txt" 2> "$work/deep.err"
+ echo $? > "$work/deep.status")
+check "started in a data folder past the system's limit: refused (status $(cat "$work/deep.status"))" \
+    test "$(cat "$work/deep.status")" -eq 1
+check "started in a data folder past the system's limit: says its length" grep -qxF \
+    "Dumkin Error: the data folder's path is too long to use: ${#deep} characters, at most 3731 (${deep:0:200}...)" \
+    "$work/deep.err"
+check "started in a data folder past the system's limit: one line" test "$(wc -l < "$work/deep.err")" -eq 1
+[ "$fail" -eq 0 ] || cat "$work/deep.err"
 exit $fail

@@ -473,15 +473,21 @@ TEST(SaveVerdict, ASaveIsJudgedInTheLevelItComesBackIn)
 // (exit 3), whether the folder is named by --data or by DUMKIN_DATA; given
 // the data folder, it judges the file. Before, a sound save was refused
 // ("its level "Hamlet" is not in the game's data") and "--data" was not
-// used for the performance settings at all.
+// used for the performance settings at all. A data folder the game cannot
+// play (twins of "common", a file "Common" beside it, a path too long to use)
+// judges nothing either, and one it plays (a path of 2,100 characters, a
+// "Common" that is a link to its "common") judges the file without a warning.
 TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
 {
     namespace fs = std::filesystem;
     dumkin_test::temp_dir Home;
-    const std::string Data = Home.Path() + "/data";
-    ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Data));
     const char Database[] = "[ FarClip : 1 ] { Flag:s Values:fff } \"\" 2000 6000 10000\n";
-    ASSERT_TRUE(dumkin_test::WriteFileBytes(Data + "/ScalabilityDatabase.txt", Database, sizeof(Database) - 1));
+    const auto MakeData = [&Database](const std::string& Folder) {
+        ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Folder));
+        ASSERT_TRUE(dumkin_test::WriteFileBytes(Folder + "/ScalabilityDatabase.txt", Database, sizeof(Database) - 1));
+    };
+    const std::string Data = Home.Path() + "/data";
+    ASSERT_NO_FATAL_FAILURE(MakeData(Data));
     // A hamlet save with its record, and the performance settings as the
     // game writes them (no user values but the far clip; the balanced preset).
     const std::string Saves = Home.Path() + "/The Dumkin Demo";
@@ -503,8 +509,30 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
     ASSERT_NO_FATAL_FAILURE(saveverdict_Levels(Twin));
     fs::create_directories(Twin + "/Common/the dumkin demo");
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Twin + "/common/Common.DFS", "x", 1));
+    // A file "Common" beside the data's "common": the game's files are not
+    // found through it.
+    const std::string FileTwin = Home.Path() + "/filetwin";
+    ASSERT_NO_FATAL_FAILURE(MakeData(FileTwin));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(FileTwin + "/common/Common.DFS", "x", 1));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(FileTwin + "/Common", "x", 1));
+    // "Common" a link to the data's own "common": one folder, played.
+    const std::string Linked = Home.Path() + "/linked";
+    ASSERT_NO_FATAL_FAILURE(MakeData(Linked));
+    fs::create_directory_symlink("common", Linked + "/Common");
 
     const std::string Root = fs::canonical(Home.Path()).string();
+    // Data folders whose real paths are N characters long.
+    const auto LongFolder = [&Root](size_t Length) {
+        std::string Path = Root + "/long";
+        while (Path.size() < Length)
+            Path += Path.size() % 200 == 0 ? '/' : 'x';
+        if (Path.back() == '/')
+            Path.back() = 'x';
+        return Path;
+    };
+    const std::string Long = LongFolder(2100), TooLong = LongFolder(3732);
+    ASSERT_NO_FATAL_FAILURE(MakeData(Long));
+    ASSERT_NO_FATAL_FAILURE(MakeData(TooLong));
     const struct
     {
         std::string Folder;
@@ -516,7 +544,15 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
         {Twin, 3,
          "the data folder " + Root + "/twin cannot be played: it holds 2 folders named \"common\" in different "
          "letter case: \"Common\" holds only \"the dumkin demo\", \"common\" holds the game's data"},
+        {FileTwin, 3,
+         "the data folder " + Root + "/filetwin cannot be played: it holds 2 entries named \"common\" in different "
+         "letter case: \"Common\" is a file, \"common\" holds the game's data; removing \"Common\" mends this"},
+        {TooLong, 3,
+         "the data folder's path is too long to use: 3732 characters, at most 3731 (" + TooLong.substr(0, 200) +
+             "...)"},
         {Data, 0, "the game's reader accepts it"},
+        {Long, 0, "the game's reader accepts it"},
+        {Linked, 0, "the game's reader accepts it"},
     };
     const struct
     {
@@ -543,6 +579,7 @@ TEST(SaveVerdict, AFolderThatHoldsNoGameDataJudgesNothing)
                         << R.Out;
                     EXPECT_EQ(R.Out.find("refuses"), std::string::npos) << R.Out;
                 }
+                EXPECT_EQ(R.Out.find("warns"), std::string::npos) << R.Out;
             }
             EXPECT_EQ(Runs[1].Out, Runs[0].Out);
             EXPECT_EQ(Runs[3].Out, Runs[2].Out);

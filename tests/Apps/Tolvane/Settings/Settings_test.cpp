@@ -248,19 +248,28 @@ TEST_F(SettingsFileTest, AFailedWriteKeepsThePreviousFile)
 
 // A data folder with more than one "common" (an older build made "Common"
 // beside the data's "common" for a run without the user's folder) is named
-// for what it is: which holds the game's data, which only the user's folder,
-// and the mend. Nothing in it is moved or removed.
+// for what it is: which holds the game's data, which only the user's folder
+// or a part of the data that the other holds too, which is a file or no
+// folder at all, and the mend, which never removes the whole of the data.
+// Two names of one folder (a link) are no twins. Nothing in it is moved or
+// removed.
 TEST(Settings, CommonTwinsAreNamed)
 {
     struct row
     {
         const char* pName;
-        std::vector<std::string> Folders; // made below the data folder ("file:" a file there)
+        // Made below the data folder: a folder, "file:" a file, "link:NAME>TARGET" a symbolic link.
+        std::vector<std::string> Folders;
         std::string Expected;
     };
     const row Rows[] = {
         {"one common", {"common/ui"}, ""},
-        {"one Common", {"Common/ui", "Commons/ui", "file:COMMON"}, ""},
+        {"one Common", {"Common/ui", "Commons/ui"}, ""},
+        {"a Common linked to its common", {"common/ui", "link:Common>common"}, ""},
+        {"a Common linked to its common and a COMMON of the user's folder",
+         {"common/ui", "link:Common>common", "COMMON/the dumkin demo"},
+         "it holds 2 folders named \"common\" in different letter case: \"COMMON\" holds only \"the dumkin demo\", "
+         "\"common\" holds the game's data; moving the saves out of \"COMMON\" and removing it mends this"},
         {"a Common holding only the user's folder",
          {"common/ui", "Common/the dumkin demo"},
          "it holds 2 folders named \"common\" in different letter case: \"Common\" holds only \"the dumkin "
@@ -274,20 +283,117 @@ TEST(Settings, CommonTwinsAreNamed)
          {"common/ui", "Common/ui"},
          "it holds 2 folders named \"common\" in different letter case: \"Common\" holds the game's data, \"common\" "
          "holds the game's data; only one of them may stay"},
+        {"a Common of the user's folder and a copy of the data's UI",
+         {"file:common/UI/Buttons_A.qbmp", "common/Levels", "Common/the dumkin demo", "file:Common/UI/Buttons_A.qbmp"},
+         "it holds 2 folders named \"common\" in different letter case: \"Common\" holds \"the dumkin demo\" and only "
+         "\"UI\" of the game's data, which \"common\" holds too, \"common\" holds the game's data; moving the saves "
+         "out of \"Common\" and removing it mends this"},
+        {"a copy of five parts of the data",
+         {"common/a", "common/b", "common/c", "common/d", "common/e", "common/f", "Common/a", "Common/b", "Common/c",
+          "Common/d", "Common/e"},
+         "it holds 2 folders named \"common\" in different letter case: \"Common\" holds only \"a\", \"b\", \"c\", "
+         "\"d\" and 1 more of the game's data, which \"common\" holds too, \"common\" holds the game's data; moving "
+         "the saves out of \"Common\" and removing it mends this"},
+        {"two that each hold what the other lacks",
+         {"common/ui", "Common/levels"},
+         "it holds 2 folders named \"common\" in different letter case: \"Common\" holds a part of the game's data, "
+         "\"common\" holds a part of the game's data; the game's data is split between them: only one of them may "
+         "stay, holding all of it"},
+        {"a file named Common",
+         {"common/ui", "file:Common"},
+         "it holds 2 entries named \"common\" in different letter case: \"Common\" is a file, \"common\" holds the "
+         "game's data; removing \"Common\" mends this"},
+        {"a file named COMMON beside Common",
+         {"Common/ui", "file:COMMON"},
+         "it holds 2 entries named \"common\" in different letter case: \"COMMON\" is a file, \"Common\" holds the "
+         "game's data; removing \"COMMON\" mends this"},
+        {"a file named Common beside an empty common",
+         {"common", "file:Common"},
+         "it holds 2 entries named \"common\" in different letter case: \"Common\" is a file, \"common\" is empty; "
+         "removing \"Common\" mends this"},
+        {"a link to nothing",
+         {"common/ui", "link:Common>nowhere"},
+         "it holds 2 entries named \"common\" in different letter case: \"Common\" is not a folder, \"common\" holds "
+         "the game's data; removing \"Common\" mends this"},
+        {"a file and a Common of the user's folder",
+         {"common/ui", "file:COMMON", "Common/the dumkin demo"},
+         "it holds 3 entries named \"common\" in different letter case: \"COMMON\" is a file, \"Common\" holds only "
+         "\"the dumkin demo\", \"common\" holds the game's data; moving the saves out of \"Common\" and removing "
+         "\"COMMON\" and \"Common\" mends this"},
     };
     for (const row& R : Rows)
     {
         SCOPED_TRACE(R.pName);
         dumkin_test::temp_dir Data;
+        std::vector<std::string> Made;
         for (const std::string& Folder : R.Folders)
         {
             if (Folder.rfind("file:", 0) == 0)
-                ASSERT_TRUE(dumkin_test::WriteFileBytes(Data.File(Folder.substr(5)), "x", 1));
+            {
+                Made.push_back(Folder.substr(5));
+                std::filesystem::create_directories(std::filesystem::path(Data.File(Made.back())).parent_path());
+                ASSERT_TRUE(dumkin_test::WriteFileBytes(Data.File(Made.back()), "x", 1));
+            }
+            else if (Folder.rfind("link:", 0) == 0)
+            {
+                const size_t To = Folder.find('>');
+                Made.push_back(Folder.substr(5, To - 5));
+                std::filesystem::create_directory_symlink(Folder.substr(To + 1), Data.File(Made.back()));
+            }
             else
+            {
+                Made.push_back(Folder);
                 std::filesystem::create_directories(Data.File(Folder));
+            }
         }
         EXPECT_EQ(settings_CommonTwins(Data.Path().c_str()), R.Expected);
-        for (const std::string& Folder : R.Folders)
-            EXPECT_TRUE(std::filesystem::exists(Data.File(Folder.rfind("file:", 0) == 0 ? Folder.substr(5) : Folder)));
+        for (const std::string& Name : Made)
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(Data.File(Name)))) << Name;
+    }
+}
+
+// The game's start check of a data folder judges its path as the game uses
+// it: one longer than the resource roots hold is refused for that, before it
+// is looked at (a path past the system's limit would be said not to exist),
+// and a folder named with a trailing '/' is counted without it.
+TEST(Settings, ADataRootTooLongIsRefusedForItsLength)
+{
+    dumkin_test::temp_dir Home;
+    // A name of the missing folder N characters long in all: "HOME/xxx/xxx...".
+    const auto Named = [&Home](size_t Length) {
+        std::string Path = Home.Path();
+        while (Path.size() < Length)
+            Path += Path.size() % 200 == 0 ? '/' : 'x';
+        if (Path.back() == '/')
+            Path.back() = 'x';
+        return Path;
+    };
+    struct row
+    {
+        const char* pName;
+        std::string Given; // as the "/data" switch names it
+        std::string Says;
+    };
+    const std::string Longest = Named(3731), TooLong = Named(3732), PastTheSystem = Named(5000);
+    const row Rows[] = {
+        {"the longest", Longest, "no game data in " + Longest + ": the folder does not exist"},
+        {"one more", TooLong,
+         "the data folder's path is too long to use: 3732 characters, at most 3731 (" + TooLong.substr(0, 200) +
+             "...)"},
+        {"past the system's limit", PastTheSystem,
+         "the data folder's path is too long to use: 5000 characters, at most 3731 (" + PastTheSystem.substr(0, 200) +
+             "...)"},
+        {"past the system's limit with a '/'", PastTheSystem + "/",
+         "the data folder's path is too long to use: 5000 characters, at most 3731 (" + PastTheSystem.substr(0, 200) +
+             "...)"},
+        {"the longest with a '/'", Longest + "/", "no game data in " + Longest + ": the folder does not exist"},
+    };
+    for (const row& R : Rows)
+    {
+        SCOPED_TRACE(R.pName);
+        const std::string Root = settings_ResolveDataRoot(R.Given.c_str());
+        std::vector<char> Why(Root.size() + 1024);
+        EXPECT_FALSE(settings_HoldsGameData(Root.c_str(), Why.data(), static_cast<s32>(Why.size())));
+        EXPECT_EQ(std::string(Why.data()), R.Says);
     }
 }
