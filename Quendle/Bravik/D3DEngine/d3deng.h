@@ -198,7 +198,8 @@ s32 eng_Exit();
 // file, in the user's runtime folder or else the one eng_SetInstanceLockFile
 // names (by default ENG_INSTANCE_LOCK_NAME in the settings folder), is only
 // locked: nothing is written to it or read from it. A file that cannot be
-// made or locked leaves the check off, with a line saying why.
+// made or locked, a link or anything but a regular file leaves the check off,
+// with a line saying why.
 #define ENG_INSTANCE_LOCK_NAME "The Dumkin.lock"
 // The lock file to take when there is no runtime folder (or it cannot hold
 // one): the game names the one beside its settings, which without the user's

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +63,15 @@ void engdisp_WriteDisplaySettings(s32 Windowed, s32 W, s32 H)
     memcpy(b + 12, &W, 4);
     memcpy(b + 16, &H, 4);
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir + "/DisplaySettings.bin", b, sizeof(b)));
+}
+// Whether a lock on the file can be taken now (none is held on it).
+bool engdisp_CanLock(const std::string& Path)
+{
+    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool bFree = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0;
+    if (Fd >= 0)
+        close(Fd);
+    return bFree;
 }
 } // namespace
 
@@ -124,12 +135,24 @@ TEST(eng_Instance, SecondStartIsRefused)
     setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
 }
 
-// A lock file that cannot be made leaves the check off with a line that says
-// where and why in words.
+// A lock file that cannot be made, and a link or anything but a regular file
+// in its place (one planted in a shared data folder), leave the check off
+// with a line that says where and why in words. Nothing is made where a link
+// points, and the file it points to is not locked.
 TEST(eng_Instance, NoLockFileSaysWhy)
 {
     engdisp_env& Env = engdisp_Env();
-    const std::string Folder = Env.Work.Path();
+    const dumkin_test::temp_dir Scratch;
+    const std::string Folder = Scratch.Path();
+    const std::string Target = Folder + "/target";
+    const std::string Missing = Folder + "/missing";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Target, "kept", 4));
+    const std::string ToFile = Folder + "/to-file.lock";
+    const std::string ToNothing = Folder + "/to-nothing.lock";
+    const std::string Fifo = Folder + "/fifo.lock";
+    ASSERT_EQ(symlink(Target.c_str(), ToFile.c_str()), 0);
+    ASSERT_EQ(symlink(Missing.c_str(), ToNothing.c_str()), 0);
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
     const struct
     {
         const char* pName;
@@ -138,6 +161,9 @@ TEST(eng_Instance, NoLockFileSaysWhy)
     } Rows[] = {
         {"no such folder", "/proc/no-such-folder/The Dumkin.lock", "No such file or directory"},
         {"a folder of that name", Folder, "Is a directory"},
+        {"a link to a file", ToFile, "Is a symbolic link"},
+        {"a link to no file", ToNothing, "Is a symbolic link"},
+        {"a FIFO", Fifo, "Is not a regular file"},
     };
     unsetenv("XDG_RUNTIME_DIR");
     for (const auto& R : Rows)
@@ -148,11 +174,15 @@ TEST(eng_Instance, NoLockFileSaysWhy)
         EXPECT_TRUE(eng_AcquireInstanceLock());
         EXPECT_EQ(Capture.Get(), "eng_AcquireInstanceLock: no lock file can be made at \"" + R.Given +
                                      "\": " + R.pWhy + "; not checking for another copy\n");
+        EXPECT_TRUE(engdisp_CanLock(Target)) << "the file a link points to is locked";
         // Nothing is held: the next attempt tries again.
         Capture.Clear();
         EXPECT_TRUE(eng_AcquireInstanceLock());
         EXPECT_TRUE(Capture.Contains(R.pWhy));
+        eng_ReleaseInstanceLock();
     }
+    EXPECT_NE(access(Missing.c_str(), F_OK), 0) << "made where the link points";
+    EXPECT_EQ(dumkin_test::ReadFileBytes(Target), std::vector<unsigned char>({'k', 'e', 'p', 't'}));
     eng_SetInstanceLockFile(nullptr);
     setenv("XDG_RUNTIME_DIR", Env.Runtime.Path().c_str(), 1);
 }
