@@ -200,7 +200,7 @@ void eng_Init(s32* pArgc, char*** pppArgv)
 // ---- single instance ---------------------------------------------------------------
 
 static s32 s_EngInstanceFd = -1;
-static std::string s_EngInstanceLockFile; // eng_SetInstanceLockFile; empty: the settings folder's
+static std::string s_EngInstanceLockFile; // eng_SetInstanceLockFile; empty: none named
 
 void eng_SetInstanceLockFile(const char* pPath)
 {
@@ -232,10 +232,11 @@ static s32 eng_OpenLockFile(const char* pPath, const char** ppWhy)
     return Fd;
 }
 
-// One lock per user: the lock file lives in the user's runtime folder, or
-// else where the game keeps its settings (eng_SetInstanceLockFile; the
-// settings folder when it named none). The lock goes away with the process,
-// however it ends.
+// One lock per settings folder: copies that share the settings (and the saves
+// beside them) share the lock, whatever runtime folder each was started with.
+// The game names the file beside its settings (eng_SetInstanceLockFile); when
+// it names none, the lock lives in the user's runtime folder, or else in the
+// settings folder. The lock goes away with the process, however it ends.
 bool eng_AcquireInstanceLock()
 {
     if (s_EngInstanceFd >= 0)
@@ -247,15 +248,15 @@ bool eng_AcquireInstanceLock()
         Path = std::move(Tried);
         Fd = eng_OpenLockFile(Path.c_str(), &pWhy);
     };
-    const char* pRuntime = getenv("XDG_RUNTIME_DIR");
-    if (pRuntime && pRuntime[0] == '/')
-        Open(std::string(pRuntime) + "/" + ENG_INSTANCE_LOCK_NAME);
-    if (Fd < 0 && !s_EngInstanceLockFile.empty())
+    if (!s_EngInstanceLockFile.empty())
         Open(s_EngInstanceLockFile);
-    else if (Fd < 0)
+    else
     {
+        const char* pRuntime = getenv("XDG_RUNTIME_DIR");
+        if (pRuntime && pRuntime[0] == '/')
+            Open(std::string(pRuntime) + "/" + ENG_INSTANCE_LOCK_NAME);
         char Settings[Q_USER_PATH_SIZE];
-        if (eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Settings, sizeof(Settings)))
+        if (Fd < 0 && eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Settings, sizeof(Settings)))
             Open(Settings);
     }
     if (Fd < 0)

@@ -75,41 +75,53 @@ bool engdisp_CanLock(const std::string& Path)
 }
 } // namespace
 
-// One lock per user: in the runtime folder, else in the settings folder or
-// the file the game names beside its settings (in the data's own folder when
-// the user has none). The refusal says only that the game runs already
-// (nothing of the device).
+// One lock per settings folder: the file the game names beside its settings
+// (in the data's own folder when the user has none) whatever the runtime
+// folder, so copies started with different runtime folders meet; when it
+// names none, the runtime folder's, else the settings folder's. The refusal
+// says only that the game runs already (nothing of the device).
 TEST(eng_Instance, SecondStartIsRefused)
 {
     engdisp_env& Env = engdisp_Env();
     const std::string Runtime = Env.Runtime.Path();
+    const dumkin_test::temp_dir OtherRuntime;
+    const std::string Other = OtherRuntime.Path();
     const std::string Settings = Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock";
     const std::string DataFolder = Env.Work.Path() + "/data/common/the dumkin demo";
     std::error_code Ec;
     ASSERT_TRUE(std::filesystem::create_directories(DataFolder, Ec)) << Ec.message();
     const std::string Given = DataFolder + "/The Dumkin.lock";
+    const char* const pNoFolder = "/proc/no-such-folder";
     const struct
     {
         const char* pName;
-        const char* pRuntime; // XDG_RUNTIME_DIR, null unset
+        const char* pRuntime; // XDG_RUNTIME_DIR of the first copy, null unset
+        const char* pSecond;  // and of the second
         const char* pGiven;   // eng_SetInstanceLockFile
         std::string LockFile;
     } Rows[] = {
-        {"runtime folder", Runtime.c_str(), nullptr, Runtime + "/The Dumkin.lock"},
-        {"no runtime folder", nullptr, nullptr, Settings},
-        {"runtime folder that cannot hold it", "/proc/no-such-folder", nullptr, Settings},
-        {"runtime folder, a file named", Runtime.c_str(), Given.c_str(), Runtime + "/The Dumkin.lock"},
-        {"no runtime folder, a file named", nullptr, Given.c_str(), Given},
-        {"runtime folder that cannot hold it, a file named", "/proc/no-such-folder", Given.c_str(), Given},
+        {"runtime folder", Runtime.c_str(), Runtime.c_str(), nullptr, Runtime + "/The Dumkin.lock"},
+        {"no runtime folder", nullptr, nullptr, nullptr, Settings},
+        {"runtime folder that cannot hold it", pNoFolder, pNoFolder, nullptr, Settings},
+        {"runtime folder, a file named", Runtime.c_str(), Runtime.c_str(), Given.c_str(), Given},
+        {"no runtime folder, a file named", nullptr, nullptr, Given.c_str(), Given},
+        {"runtime folder that cannot hold it, a file named", pNoFolder, pNoFolder, Given.c_str(), Given},
+        {"a file named, the second copy with another runtime folder", Runtime.c_str(), Other.c_str(), Given.c_str(),
+         Given},
+        {"a file named, the second copy with none", Runtime.c_str(), nullptr, Given.c_str(), Given},
+        {"a file named, the first copy with none", nullptr, Runtime.c_str(), Given.c_str(), Given},
+    };
+    const auto SetRuntime = [](const char* pRuntime) {
+        if (pRuntime)
+            setenv("XDG_RUNTIME_DIR", pRuntime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
     };
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const auto& R : Rows)
     {
         SCOPED_TRACE(R.pName);
-        if (R.pRuntime)
-            setenv("XDG_RUNTIME_DIR", R.pRuntime, 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        SetRuntime(R.pRuntime);
         eng_SetInstanceLockFile(R.pGiven);
         ASSERT_TRUE(eng_AcquireInstanceLock());
         EXPECT_EQ(access(R.LockFile.c_str(), F_OK), 0) << R.LockFile;
@@ -117,19 +129,20 @@ TEST(eng_Instance, SecondStartIsRefused)
         EXPECT_EXIT(
             {
                 eng_ReleaseInstanceLock();
+                SetRuntime(R.pSecond);
                 eng_OpenDisplay();
             },
             testing::ExitedWithCode(1),
             "^Dumkin Error: The Dumkin is already running\\.\nThe application will now exit\\.\n$");
         eng_ReleaseInstanceLock();
-        for (const std::string& File : {Runtime + "/The Dumkin.lock", Settings, Given})
+        for (const std::string& File : {Runtime + "/The Dumkin.lock", Other + "/The Dumkin.lock", Settings, Given})
         {
             if (File != R.LockFile)
             {
                 EXPECT_NE(access(File.c_str(), F_OK), 0) << File << " is made too";
             }
+            remove(File.c_str());
         }
-        remove(R.LockFile.c_str());
     }
     eng_SetInstanceLockFile(nullptr);
     setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
