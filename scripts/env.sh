@@ -9,9 +9,5 @@ export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export DUMKIN_SOURCE_DIR="$root"
 export DUMKIN_NONINTERACTIVE=${DUMKIN_NONINTERACTIVE:-1}
-# The game's one-copy lock lives in the user's runtime folder, or in its
-# settings folder when there is none: never a folder made afresh per run,
-# which would let a second copy start.
-if [[ -z "${XDG_RUNTIME_DIR:-}" && -d "/run/user/$(id -u)" ]]; then
-  export XDG_RUNTIME_DIR="/run/user/$(id -u)"
-fi
+# XDG_RUNTIME_DIR stays as the caller has it: the game's one-copy lock lives
+# beside its settings, whatever the runtime folder.

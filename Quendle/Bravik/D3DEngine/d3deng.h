@@ -195,14 +195,15 @@ void eng_InitDevice(HWND hParent, s32 Width, s32 Height, s32 bStartBase);
 [[noreturn]] void eng_Kill(s32 ExitStatus = 0);
 s32 eng_Exit();
 // The single-instance lock; false when another running copy holds it. Its
-// file, in the user's runtime folder or else the one eng_SetInstanceLockFile
-// names (by default ENG_INSTANCE_LOCK_NAME in the settings folder), is only
-// locked: nothing is written to it or read from it. A file that cannot be
-// made or locked leaves the check off, with a line saying why.
+// file, the one eng_SetInstanceLockFile names or else ENG_INSTANCE_LOCK_NAME
+// in the user's runtime folder (the settings folder when there is none), is
+// only locked: nothing is written to it or read from it. A file that cannot
+// be made or locked, a link or anything but a regular file leaves the check
+// off, with a line saying why.
 #define ENG_INSTANCE_LOCK_NAME "The Dumkin.lock"
-// The lock file to take when there is no runtime folder (or it cannot hold
-// one): the game names the one beside its settings, which without the user's
-// folders are kept in the data's own folder. NULL or "": the settings folder's.
+// The lock file, whatever the runtime folder: the game names the one beside
+// its settings, which without the user's folders are kept in the data's own
+// folder. NULL or "": the runtime folder's, else the settings folder's.
 void eng_SetInstanceLockFile(const char* pPath);
 bool eng_AcquireInstanceLock();
 void eng_ReleaseInstanceLock();

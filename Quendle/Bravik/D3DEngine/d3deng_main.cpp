@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -199,38 +200,63 @@ void eng_Init(s32* pArgc, char*** pppArgv)
 // ---- single instance ---------------------------------------------------------------
 
 static s32 s_EngInstanceFd = -1;
-static std::string s_EngInstanceLockFile; // eng_SetInstanceLockFile; empty: the settings folder's
+static std::string s_EngInstanceLockFile; // eng_SetInstanceLockFile; empty: none named
 
 void eng_SetInstanceLockFile(const char* pPath)
 {
     s_EngInstanceLockFile = pPath ? pPath : "";
 }
 
-// One lock per user: the lock file lives in the user's runtime folder, or
-// else where the game keeps its settings (eng_SetInstanceLockFile; the
-// settings folder when it named none). The lock goes away with the process,
-// however it ends.
+// The lock file at pPath, made when missing: a regular file, never taken
+// through a link (one planted in a shared folder would have the lock made, or
+// taken, where it points) nor a FIFO or device (non-blocking, so opening a
+// FIFO cannot wait for a writer). -1 with the reason in words in *ppWhy.
+static s32 eng_OpenLockFile(const char* pPath, const char** ppWhy)
+{
+    const s32 Fd = open(pPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat Stat;
+    if (Fd < 0)
+    {
+        const s32 Err = errno;
+        *ppWhy = Err == ELOOP && lstat(pPath, &Stat) == 0 && S_ISLNK(Stat.st_mode) ? "Is a symbolic link"
+                                                                                   : strerror(Err);
+        return -1;
+    }
+    const bool bStat = fstat(Fd, &Stat) == 0;
+    if (!bStat || !S_ISREG(Stat.st_mode))
+    {
+        *ppWhy = bStat ? "Is not a regular file" : strerror(errno);
+        close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
+// One lock per settings folder: copies that share the settings (and the saves
+// beside them) share the lock, whatever runtime folder each was started with.
+// The game names the file beside its settings (eng_SetInstanceLockFile); when
+// it names none, the lock lives in the user's runtime folder, or else in the
+// settings folder. The lock goes away with the process, however it ends.
 bool eng_AcquireInstanceLock()
 {
     if (s_EngInstanceFd >= 0)
         return true;
     std::string Path;
     s32 Fd = -1;
-    s32 Err = 0; // why the last file tried could not be opened
+    const char* pWhy = ""; // why the last file tried could not be opened
     const auto Open = [&](std::string Tried) {
         Path = std::move(Tried);
-        Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        Err = Fd < 0 ? errno : 0;
+        Fd = eng_OpenLockFile(Path.c_str(), &pWhy);
     };
-    const char* pRuntime = getenv("XDG_RUNTIME_DIR");
-    if (pRuntime && pRuntime[0] == '/')
-        Open(std::string(pRuntime) + "/" + ENG_INSTANCE_LOCK_NAME);
-    if (Fd < 0 && !s_EngInstanceLockFile.empty())
+    if (!s_EngInstanceLockFile.empty())
         Open(s_EngInstanceLockFile);
-    else if (Fd < 0)
+    else
     {
+        const char* pRuntime = getenv("XDG_RUNTIME_DIR");
+        if (pRuntime && pRuntime[0] == '/')
+            Open(std::string(pRuntime) + "/" + ENG_INSTANCE_LOCK_NAME);
         char Settings[Q_USER_PATH_SIZE];
-        if (eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Settings, sizeof(Settings)))
+        if (Fd < 0 && eng_GetSettingsPath(ENG_INSTANCE_LOCK_NAME, Settings, sizeof(Settings)))
             Open(Settings);
     }
     if (Fd < 0)
@@ -240,12 +266,12 @@ bool eng_AcquireInstanceLock()
         else
             q_DebugMsg("eng_AcquireInstanceLock: no lock file can be made at \"%s\": %s; not checking for another "
                        "copy\n",
-                       Path.c_str(), strerror(Err));
+                       Path.c_str(), pWhy);
         return true;
     }
     if (flock(Fd, LOCK_EX | LOCK_NB) != 0)
     {
-        Err = errno;
+        const s32 Err = errno;
         close(Fd);
         if (Err == EWOULDBLOCK)
             return false;

@@ -4,10 +4,10 @@
 # level, frames at about 33 ms, the last frame of the first run captured as a
 # TGA, a save with its thumbnail written and loaded back, the settings files
 # written at quit, the data folder named "../data" from beside it; and a
-# second copy refused. A draw-state list the earlier version wrote is refused
-# at the first start, with why, and replaced; the list the loads kept is
-# drawn at the next start, and a stale full one is cut to the legal screen's
-# time and replaced.
+# second copy refused, also one started with another runtime folder. A
+# draw-state list the earlier version wrote is refused at the first start,
+# with why, and replaced; the list the loads kept is drawn at the next start,
+# and a stale full one is cut to the legal screen's time and replaced.
 # Usage: dumkin_program_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -45,8 +45,15 @@ for _ in $(seq 1 100); do
     grep -q "legal screen\|logo movie" "$work/out.txt" 2>/dev/null && break
     sleep 0.2
 done
+# Beside it a copy started with another runtime folder (su, cron or ssh
+# beside a desktop) on the same settings: it meets the same lock.
+mkdir -p "$work/other-run" && chmod 700 "$work/other-run"
+(cd "$work/data" && XDG_RUNTIME_DIR="$work/other-run" timeout 60 "$game" /frames 5 > "$work/other.txt" 2>&1) &
+other=$!
 (cd "$work/data" && timeout 60 "$game" /frames 5 > "$work/out2.txt" 2> "$work/err2.txt")
 second=$?
+wait $other
+other=$?
 wait $first
 status=$?
 cat "$work/out.txt"
@@ -54,6 +61,8 @@ cat "$work/out.txt"
 check "first copy exits 0 (status $status)" test "$status" -eq 0
 check "second copy refused (status $second)" test "$second" -ne 0
 check "refusal message" grep -q "The Dumkin is already running." "$work/err2.txt" "$work/out2.txt"
+check "a copy with another runtime folder is refused (status $other)" \
+    bash -c "test $other -ne 0 && grep -q 'The Dumkin is already running.' '$work/other.txt'"
 check "the refusal says nothing of the device" bash -c "! grep -q Direct3D '$work/err2.txt'"
 check_data_log "$work/err.txt"
 check "a run that loses no device says nothing of a lost one (its level reload and quit)" \

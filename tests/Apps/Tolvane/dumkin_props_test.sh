@@ -25,9 +25,12 @@ take() { echo "0:0,0/5:0,0,45/6:0,0,45,$1/8:0,0,45/18:0,0"; }
 # its effect is strong his heart beats, a sound every third of a second.
 for run in "staff:$(take 25)" "sword:$(take 31)" "start:0:0,0" "ring:0:0,0/8:0,0,19/10:0,0"; do
     name=${run%%:*}
-    # Each copy runs with its own runtime folder (one copy per folder may run).
-    mkdir -p "$work/run-$name" && chmod 700 "$work/run-$name"
-    XDG_RUNTIME_DIR="$work/run-$name" timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
+    # Each copy runs with its own settings, data and runtime folders (one copy
+    # may run on a settings folder).
+    home="$work/home-$name"
+    mkdir -p "$home/cfg" "$home/share" "$home/run" && chmod 700 "$home/run"
+    XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/share" XDG_RUNTIME_DIR="$home/run" XDG_CACHE_HOME="$home/cache" \
+        timeout 240 "$game" /frames 60 /capture "$work/$name.tga" \
         /input "$(opening_skip "${run#*:}")" /cues "$work/$name-cues.txt" > "$work/$name.txt" 2>&1 &
 done
 wait

@@ -307,7 +307,7 @@ check "a user folder of 1,000 characters: saved, reloaded and restored" \
     grep -q '^dumkin:   save test: save yes, thumbnail yes, reloaded yes, restored yes$' "$deep/out.txt"
 check "a user folder of 1,000 characters: every file is kept there" \
     test "$(ls "$deepdir/The Dumkin Demo" | grep -v '^DrawStates.bin$' | tr '\n' '|')" = \
-    "AudioSettings.bin|CameraSettings.bin|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
+    "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
 for name in user bare; do
     check "a data folder at 300 characters ($name): the save test exits 0 (status $(cat "$work/farhome/$name.status"))" \
         test "$(cat "$work/farhome/$name.status")" -eq 0

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -62,43 +64,64 @@ void engdisp_WriteDisplaySettings(s32 Windowed, s32 W, s32 H)
     memcpy(b + 16, &H, 4);
     ASSERT_TRUE(dumkin_test::WriteFileBytes(Dir + "/DisplaySettings.bin", b, sizeof(b)));
 }
+// Whether a lock on the file can be taken now (none is held on it).
+bool engdisp_CanLock(const std::string& Path)
+{
+    const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool bFree = Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0;
+    if (Fd >= 0)
+        close(Fd);
+    return bFree;
+}
 } // namespace
 
-// One lock per user: in the runtime folder, else in the settings folder or
-// the file the game names beside its settings (in the data's own folder when
-// the user has none). The refusal says only that the game runs already
-// (nothing of the device).
+// One lock per settings folder: the file the game names beside its settings
+// (in the data's own folder when the user has none) whatever the runtime
+// folder, so copies started with different runtime folders meet; when it
+// names none, the runtime folder's, else the settings folder's. The refusal
+// says only that the game runs already (nothing of the device).
 TEST(eng_Instance, SecondStartIsRefused)
 {
     engdisp_env& Env = engdisp_Env();
     const std::string Runtime = Env.Runtime.Path();
+    const dumkin_test::temp_dir OtherRuntime;
+    const std::string Other = OtherRuntime.Path();
     const std::string Settings = Env.Config.Path() + "/The Dumkin Demo/The Dumkin.lock";
     const std::string DataFolder = Env.Work.Path() + "/data/common/the dumkin demo";
     std::error_code Ec;
     ASSERT_TRUE(std::filesystem::create_directories(DataFolder, Ec)) << Ec.message();
     const std::string Given = DataFolder + "/The Dumkin.lock";
+    const char* const pNoFolder = "/proc/no-such-folder";
     const struct
     {
         const char* pName;
-        const char* pRuntime; // XDG_RUNTIME_DIR, null unset
+        const char* pRuntime; // XDG_RUNTIME_DIR of the first copy, null unset
+        const char* pSecond;  // and of the second
         const char* pGiven;   // eng_SetInstanceLockFile
         std::string LockFile;
     } Rows[] = {
-        {"runtime folder", Runtime.c_str(), nullptr, Runtime + "/The Dumkin.lock"},
-        {"no runtime folder", nullptr, nullptr, Settings},
-        {"runtime folder that cannot hold it", "/proc/no-such-folder", nullptr, Settings},
-        {"runtime folder, a file named", Runtime.c_str(), Given.c_str(), Runtime + "/The Dumkin.lock"},
-        {"no runtime folder, a file named", nullptr, Given.c_str(), Given},
-        {"runtime folder that cannot hold it, a file named", "/proc/no-such-folder", Given.c_str(), Given},
+        {"runtime folder", Runtime.c_str(), Runtime.c_str(), nullptr, Runtime + "/The Dumkin.lock"},
+        {"no runtime folder", nullptr, nullptr, nullptr, Settings},
+        {"runtime folder that cannot hold it", pNoFolder, pNoFolder, nullptr, Settings},
+        {"runtime folder, a file named", Runtime.c_str(), Runtime.c_str(), Given.c_str(), Given},
+        {"no runtime folder, a file named", nullptr, nullptr, Given.c_str(), Given},
+        {"runtime folder that cannot hold it, a file named", pNoFolder, pNoFolder, Given.c_str(), Given},
+        {"a file named, the second copy with another runtime folder", Runtime.c_str(), Other.c_str(), Given.c_str(),
+         Given},
+        {"a file named, the second copy with none", Runtime.c_str(), nullptr, Given.c_str(), Given},
+        {"a file named, the first copy with none", nullptr, Runtime.c_str(), Given.c_str(), Given},
+    };
+    const auto SetRuntime = [](const char* pRuntime) {
+        if (pRuntime)
+            setenv("XDG_RUNTIME_DIR", pRuntime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
     };
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const auto& R : Rows)
     {
         SCOPED_TRACE(R.pName);
-        if (R.pRuntime)
-            setenv("XDG_RUNTIME_DIR", R.pRuntime, 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        SetRuntime(R.pRuntime);
         eng_SetInstanceLockFile(R.pGiven);
         ASSERT_TRUE(eng_AcquireInstanceLock());
         EXPECT_EQ(access(R.LockFile.c_str(), F_OK), 0) << R.LockFile;
@@ -106,30 +129,43 @@ TEST(eng_Instance, SecondStartIsRefused)
         EXPECT_EXIT(
             {
                 eng_ReleaseInstanceLock();
+                SetRuntime(R.pSecond);
                 eng_OpenDisplay();
             },
             testing::ExitedWithCode(1),
             "^Dumkin Error: The Dumkin is already running\\.\nThe application will now exit\\.\n$");
         eng_ReleaseInstanceLock();
-        for (const std::string& File : {Runtime + "/The Dumkin.lock", Settings, Given})
+        for (const std::string& File : {Runtime + "/The Dumkin.lock", Other + "/The Dumkin.lock", Settings, Given})
         {
             if (File != R.LockFile)
             {
                 EXPECT_NE(access(File.c_str(), F_OK), 0) << File << " is made too";
             }
+            remove(File.c_str());
         }
-        remove(R.LockFile.c_str());
     }
     eng_SetInstanceLockFile(nullptr);
     setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
 }
 
-// A lock file that cannot be made leaves the check off with a line that says
-// where and why in words.
+// A lock file that cannot be made, and a link or anything but a regular file
+// in its place (one planted in a shared data folder), leave the check off
+// with a line that says where and why in words. Nothing is made where a link
+// points, and the file it points to is not locked.
 TEST(eng_Instance, NoLockFileSaysWhy)
 {
     engdisp_env& Env = engdisp_Env();
-    const std::string Folder = Env.Work.Path();
+    const dumkin_test::temp_dir Scratch;
+    const std::string Folder = Scratch.Path();
+    const std::string Target = Folder + "/target";
+    const std::string Missing = Folder + "/missing";
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Target, "kept", 4));
+    const std::string ToFile = Folder + "/to-file.lock";
+    const std::string ToNothing = Folder + "/to-nothing.lock";
+    const std::string Fifo = Folder + "/fifo.lock";
+    ASSERT_EQ(symlink(Target.c_str(), ToFile.c_str()), 0);
+    ASSERT_EQ(symlink(Missing.c_str(), ToNothing.c_str()), 0);
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
     const struct
     {
         const char* pName;
@@ -138,6 +174,9 @@ TEST(eng_Instance, NoLockFileSaysWhy)
     } Rows[] = {
         {"no such folder", "/proc/no-such-folder/The Dumkin.lock", "No such file or directory"},
         {"a folder of that name", Folder, "Is a directory"},
+        {"a link to a file", ToFile, "Is a symbolic link"},
+        {"a link to no file", ToNothing, "Is a symbolic link"},
+        {"a FIFO", Fifo, "Is not a regular file"},
     };
     unsetenv("XDG_RUNTIME_DIR");
     for (const auto& R : Rows)
@@ -148,11 +187,15 @@ TEST(eng_Instance, NoLockFileSaysWhy)
         EXPECT_TRUE(eng_AcquireInstanceLock());
         EXPECT_EQ(Capture.Get(), "eng_AcquireInstanceLock: no lock file can be made at \"" + R.Given +
                                      "\": " + R.pWhy + "; not checking for another copy\n");
+        EXPECT_TRUE(engdisp_CanLock(Target)) << "the file a link points to is locked";
         // Nothing is held: the next attempt tries again.
         Capture.Clear();
         EXPECT_TRUE(eng_AcquireInstanceLock());
         EXPECT_TRUE(Capture.Contains(R.pWhy));
+        eng_ReleaseInstanceLock();
     }
+    EXPECT_NE(access(Missing.c_str(), F_OK), 0) << "made where the link points";
+    EXPECT_EQ(dumkin_test::ReadFileBytes(Target), std::vector<unsigned char>({'k', 'e', 'p', 't'}));
     eng_SetInstanceLockFile(nullptr);
     setenv("XDG_RUNTIME_DIR", Env.Runtime.Path().c_str(), 1);
 }
