@@ -147,7 +147,6 @@ struct autorun_state
     bool bWaitingForLoad = false; // a level run was ended: nothing until the next load
     bool bEndPrinted = false;     // the first run's end report is out
     bool bLevelFailed = false;    // an automated run whose level could not be opened
-    char SavePath[1024] = {};
 
     // Recorded runs through the front end.
     std::vector<keyplay_step> Keys; // "/keys SEQUENCE"
@@ -1649,9 +1648,6 @@ void autorun_OnLevelFrame()
     {
         g_LoadSaveMgr.Refresh();
         s_Run.bSaveWritten = g_LoadSaveMgr.Save(g_LoadSaveMgr.GetSlotCount()) != FALSE;
-        s32 Count = g_LoadSaveMgr.GetSlotCount();
-        if (Count > 0)
-            g_LoadSaveMgr.GetSlotPath(Count - 1, s_Run.SavePath, sizeof(s_Run.SavePath));
         printf("dumkin: save %s (chapter %d)\n", s_Run.bSaveWritten ? "written" : "FAILED",
                g_FrontEndMgr.GetCurrentChapter());
         fflush(stdout);

@@ -126,7 +126,7 @@ bool tokenizer::OpenFile(Q_FILE* pFile, bool bWindow)
         m_bWindow = false;
     }
     const q_open_file* pEntry = q_FindOpenFile(pFile);
-    SetName(pEntry ? pEntry->FileName : "");
+    SetName(pEntry ? pEntry->FileName.c_str() : "");
     return OpenCommon(Size);
 }
 

@@ -79,11 +79,10 @@ void fx_EnsureBuiltins()
 
 s32 fx_DefaultLoad(const char* pName, qbitmap** ppBitmap)
 {
-    char Path[512];
-    std::snprintf(Path, sizeof(Path), "%s%s", g_FxMgr.GetTextureFolder(), pName);
+    const std::string Path = std::string(g_FxMgr.GetTextureFolder()) + pName;
     qbitmap* p = new qbitmap;
     *ppBitmap = p;
-    if (p->Load(Path))
+    if (p->Load(Path.c_str()))
     {
         vram_Register(p);
         return 1;
@@ -160,7 +159,6 @@ fx_mgr::fx_mgr()
     m_Load = fx_DefaultLoad;
     m_Release = fx_DefaultRelease;
     m_EmptyBox.Clear();
-    std::snprintf(m_TextureFolder, sizeof(m_TextureFolder), ".");
 }
 
 Q_HOOK_TABLE(fx_bitmap_callbacks);
@@ -226,16 +224,7 @@ s32 fx_mgr::LoadEffect(const char* pName, const char* pPath)
 {
     // The folder of the file, kept for the texture names.
     const char* pSlash = std::strrchr(pPath, '/');
-    if (pSlash)
-    {
-        size_t n = static_cast<size_t>(pSlash - pPath) + 1;
-        if (n >= sizeof(m_TextureFolder))
-            n = sizeof(m_TextureFolder) - 1;
-        std::memcpy(m_TextureFolder, pPath, n);
-        m_TextureFolder[n] = 0;
-    }
-    else
-        m_TextureFolder[0] = 0;
+    m_TextureFolder.assign(pPath, pSlash ? static_cast<size_t>(pSlash - pPath) + 1 : 0);
     const u32 Files = q_GetFileSetGeneration();
     if (Files != m_UnopenedGeneration)
     {

@@ -124,7 +124,7 @@ public:
     // The callbacks in force when none were set (the run time's own file loader).
     static fx_bitmap_load_fn GetDefaultLoadFn();
     static fx_bitmap_release_fn GetDefaultReleaseFn();
-    const char* GetTextureFolder() const { return m_TextureFolder; }
+    const char* GetTextureFolder() const { return m_TextureFolder.c_str(); }
 
     // Frees every instance and definition (tests and shutdown).
     void Reset();
@@ -145,7 +145,7 @@ private:
     s32 m_Drawn = 0;
     f32 m_Density = 1.0f;
     bbox m_EmptyBox;
-    char m_TextureFolder[260];
+    std::string m_TextureFolder = "."; // the last effect file's folder, whole
     std::unordered_set<std::string> m_Unopened; // paths that did not open
     u32 m_UnopenedGeneration = 0;               // the file set they did not open in
     s32 m_FileOpens = 0;

@@ -173,9 +173,19 @@ void io_device::SetRoot(const char* pRoot)
 {
     if (m_Status != 0)
         return;
+    if (!pRoot)
+        pRoot = "";
+    // A cut root would name another folder: a root too long for a host path
+    // is refused and the device keeps the one it had.
+    const size_t Length = std::strlen(pRoot);
+    if (Length >= sizeof(m_Root))
+    {
+        q_DebugMsg("io_device::SetRoot  %s: a root of %d characters is refused: a host path takes %d\n", m_Name,
+                   static_cast<s32>(Length), IO_HOST_PATH_SIZE - 1);
+        return;
+    }
     Lock();
-    q_strncpy(m_Root, pRoot ? pRoot : "", sizeof(m_Root));
-    m_Root[sizeof(m_Root) - 1] = 0;
+    std::memcpy(m_Root, pRoot, Length + 1);
     Unlock();
 }
 

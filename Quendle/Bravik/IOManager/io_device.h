@@ -6,6 +6,7 @@
 #pragma once
 
 #include "io_mgr.h"
+#include "io_path.h"
 
 class dfs_index;
 
@@ -87,7 +88,7 @@ public:
 
 protected:
     char m_Name[64] = {};
-    char m_Root[256] = {};
+    char m_Root[IO_HOST_PATH_SIZE] = {}; // a longer root makes no host path: refused by SetRoot
     s32 m_Status = 0;
     s32 m_Supported = 0;
     s32 m_ChunkSize = 0;

@@ -39,7 +39,13 @@ struct qfile_hooks
 
 qfile_hooks qfile_Hooks = {};
 std::atomic<u32> qfile_SetGeneration{0};
-q_open_file qfile_OpenFiles[Q_MAX_OPEN_FILES] = {};
+// Made on first use and never destroyed: a file may be opened while the
+// statics are set up and closed while they are torn down.
+q_open_file (&qfile_OpenFiles())[Q_MAX_OPEN_FILES]
+{
+    static auto& s_Files = *new q_open_file[1][Q_MAX_OPEN_FILES]();
+    return s_Files;
+}
 
 inline FILE* qfile_Std(Q_FILE* pFile) { return reinterpret_cast<FILE*>(pFile); }
 
@@ -142,7 +148,7 @@ const char* qfile_KindOf(mode_t Mode)
 
 q_open_file* qfile_FindEntry(const Q_FILE* pFile)
 {
-    for (q_open_file& e : qfile_OpenFiles)
+    for (q_open_file& e : qfile_OpenFiles())
         if (e.pFile == pFile)
             return &e;
     return nullptr;
@@ -248,7 +254,8 @@ void q_FileInit()
                    qfile_DefaultTell, qfile_DefaultFlush, qfile_DefaultEof, qfile_DefaultLength);
     qfile_Hooks.Print = qfile_DefaultPrint;
     qfile_Hooks.PrintXY = qfile_DefaultPrintXY;
-    std::memset(qfile_OpenFiles, 0, sizeof(qfile_OpenFiles));
+    for (q_open_file& e : qfile_OpenFiles())
+        e = q_open_file();
 }
 
 void q_FileKill()
@@ -327,7 +334,7 @@ Q_FILE* q_fopen(const char* pFileName, const char* pMode)
     if (q_open_file* e = qfile_FindEntry(nullptr))
     {
         e->pFile = pFile;
-        q_strncpy(e->FileName, pFileName, sizeof(e->FileName));
+        e->FileName = pFileName;
         q_strncpy(e->Mode, pMode, sizeof(e->Mode));
     }
     return pFile;
@@ -346,7 +353,7 @@ void q_fclose(Q_FILE* pFile)
     if (q_open_file* e = qfile_FindEntry(pFile))
     {
         e->pFile = nullptr;
-        e->FileName[0] = 0;
+        e->FileName.clear();
         e->Mode[0] = 0;
     }
     if (qfile_Hooks.Close)

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "q_types.h"
 
@@ -98,8 +99,8 @@ bool q_GetFileTime(const char* pFileName, u64* pTime);
 constexpr s32 Q_MAX_OPEN_FILES = 16;
 struct q_open_file
 {
-    Q_FILE* pFile; // NULL: free entry
-    char FileName[256];
+    Q_FILE* pFile;        // NULL: free entry
+    std::string FileName; // as opened, whole (a path below a long data folder too)
     char Mode[8];
 };
 const q_open_file* q_FindOpenFile(const Q_FILE* pFile);

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Quendle/Bravik/D3DEngine/d3deng.h"
 #include "Quendle/Bravik/D3DEngine/d3deng_vram.h"
@@ -306,10 +307,10 @@ qbool material2::Read(qreader& In, const char* pPrefix, const char* pFileName)
             pName[MATERIAL_NAME_SIZE - 1] = 0;
             char File[MATERIAL_NAME_SIZE];
             q_GetFileName(pName, File);
-            char Path[1024];
-            snprintf(Path, sizeof(Path), "%s%s", pPrefix ? pPrefix : "", File);
+            // The prefix is the geometry file's folder from the data root:
+            // the name is built whole, however long the root.
             if (File[0])
-                g_RscMgr.SetRHandleName(&m_pTextures[i], Path);
+                g_RscMgr.SetRHandleName(&m_pTextures[i], (std::string(pPrefix ? pPrefix : "") + File).c_str());
         }
     }
 

@@ -134,11 +134,12 @@ void treasure_chest::SetChestType(s32 Type)
     static const char* const s_Geometry[3] = {"chest_wood.rgeom", "chest_black.rgeom", "chest_gold.rgeom"};
     static const char* const s_Anim[3] = {"chest_wood.anim", "chest_black.anim", "chest_gold.anim"};
     const s32 Row = (Type >= 0 && Type < 3) ? Type : 0;
-    prop_query Q;
-    Q.SetText(PROP_TYPE_RESOURCE, g_RscMgr.MakePath(s_Geometry[Row], "Props").Get());
-    rigid_instance::SetProperty("Geometry Resource", Q);
-    Q.SetText(PROP_TYPE_RESOURCE, g_RscMgr.MakePath(s_Anim[Row], "Props").Get());
-    rigid_instance::SetProperty("Animation Resource", Q);
+    // The paths are given whole, not through a property's text, which holds
+    // 511 characters: a long data folder's path would be cut there.
+    SetGeometryName(g_RscMgr.MakePath(s_Geometry[Row], "Props").Get());
+    SetAnimationResource(g_RscMgr.MakePath(s_Anim[Row], "Props").Get());
+    UpdateL2W();
+    UpdateBBoxAndMove();
     m_ChestType = Type;
 }
 

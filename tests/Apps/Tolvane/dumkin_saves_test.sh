@@ -21,7 +21,9 @@
 # it does once the Wilds are gone from the game's data, and with a save cut
 # short (listed by its head). With both saves, the Wilds' the newer, the keys
 # and a pad choose the older in the load screen's list and load it: the
-# hamlet comes back.
+# hamlet comes back. Data folders at long paths (300 characters, and the
+# longest the game takes) save and load, and at the longest the hamlet loads
+# every file and draws the short folder's picture.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -88,12 +90,13 @@ find "$far" | sort > "$work/farhome/before.txt"
  without_user timeout 240 "$game" /data "$fardata" /level Wilds /frames 30 /input "0:0,0" /savetest \
      > "$work/farhome/bare.txt" 2> "$work/farhome/bare.err"
  echo $? > "$work/farhome/bare.status") &
-# Near the longest data folder the game takes (3,731 characters), without a
+# At the longest data folder the game takes (3,731 characters), without a
 # user folder: the logo movies play, the save test keeps everything in the
 # data's own "common", and no path on the way is cut (a cut one is refused as
 # leaving the data root).
 neardata="$work/near"
-while [[ ${#neardata} -lt 3600 ]]; do neardata="$neardata/$(printf 'n%.0s' $(seq 100))"; done
+while [[ ${#neardata} -lt 3500 ]]; do neardata="$neardata/$(printf 'n%.0s' $(seq 250))"; done
+neardata="$neardata/$(printf 'm%.0s' $(seq $((3731 - ${#neardata} - 1))))"
 mkdir -p "$(dirname "$neardata")"
 cp -al "$work/data" "$neardata"
 (cd "$work" || exit
@@ -102,6 +105,21 @@ cp -al "$work/data" "$neardata"
  without_user timeout 240 "$game" /data "$neardata" /level Wilds /frames 30 /input "0:0,0" /savetest \
      > "$work/near.txt" 2> "$work/near.err"
  echo $? > "$work/near.status") &
+# The same recorded run of the hamlet on that folder and on the short one
+# (each with a user folder of its own): every file loads at both, and the
+# last frames are the same picture (textures named from the long folder were
+# once cut, and the level drew untextured).
+for where in near short; do
+    pic="$work/pic-$where"
+    mkdir -p "$pic/cfg" "$pic/share" "$pic/run"
+    chmod 700 "$pic/run"
+    picdata=$neardata
+    [[ $where == short ]] && picdata="$work/data"
+    (cd "$pic" && XDG_CONFIG_HOME="$pic/cfg" XDG_DATA_HOME="$pic/share" XDG_CACHE_HOME="$pic/cache" \
+         XDG_RUNTIME_DIR="$pic/run" timeout 240 "$game" /data "$picdata" /level Hamlet /frames 60 \
+         /input "$(opening_skip "0:0,0/10:0,0,47/40:0,0")" /capture "$pic/frame.tga" > "$pic/out.txt" 2> "$pic/err.txt"
+     echo $? > "$pic/status") &
+done
 # A user folder whose path is long (1,000 characters) but usable holds the
 # save, its picture and record, and the settings, each found again.
 deep="$work/deep"
@@ -334,6 +352,15 @@ check "a data folder of ${#neardata} characters (bare): its files are in its own
     "AudioSettings.bin|CameraSettings.bin|The Dumkin.lock|Wilds - 1.dumkin|Wilds - 1.level|Wilds - 1.qbmp|"
 check "a data folder of ${#neardata} characters: no path is refused on the way" \
     bash -c "! grep -h 'refused' '$work/near.front.err' '$work/near.err' | grep -q ."
+for where in short near; do
+    pic="$work/pic-$where"
+    check "the hamlet's picture run ($where data folder) exits 0 (status $(cat "$pic/status"))" test "$(cat "$pic/status")" -eq 0
+    failed=$(cat "$pic/out.txt" "$pic/err.txt" | grep -c 'Load(failed)')
+    check "the hamlet's picture run ($where data folder): no failed load ($failed)" test "$failed" -eq 0
+    check "the hamlet's picture run ($where data folder): the level's last frame captured" test -s "$pic/frame.tga"
+done
+check "a data folder of ${#neardata} characters: the hamlet's last frame is the short folder's picture" \
+    cmp -s "$work/pic-short/frame.tga" "$work/pic-near/frame.tga"
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
 check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \

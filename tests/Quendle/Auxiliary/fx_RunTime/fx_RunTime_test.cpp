@@ -4,9 +4,12 @@
 #include "fx_test_support.h"
 
 #include "fx_Mesh.h"
+#include "q_bitmap.h"
+#include "q_memory.h"
 #include "test_support.h"
 
 #include <cfloat>
+#include <filesystem>
 #include <limits>
 #include <cmath>
 
@@ -487,6 +490,32 @@ TEST_F(fx_fixture, TextureCallbacks)
     EXPECT_NE(d->pBitmap1[1], nullptr);
     EXPECT_EQ(g_FxMgr.UnloadEffect("TEX"), 1);
     EXPECT_NE(s_pLast, nullptr);
+}
+
+// The run time's own texture loader reads a texture beside the effect file,
+// whole however long that folder's path (the folder was kept to 259
+// characters and the texture's path to 511: no texture loaded).
+TEST_F(fx_fixture, DefaultTextureLoaderFindsTheTextureBesideAnEffectAtALongPath)
+{
+    dumkin_test::temp_dir Dir;
+    std::string Folder = Dir.Path();
+    while (Folder.size() < 1200)
+        Folder += "/" + std::string(200, 'e');
+    std::filesystem::create_directories(Folder);
+    qbitmap Texture;
+    Texture.Setup(QBM_FMT_32_ARGB_8888, 4, 4, 1, q_malloc(4 * 4 * 4), 0, nullptr);
+    ASSERT_TRUE(Texture.Save((Folder + "/tex.qbmp").c_str()));
+    const std::vector<u8> Bytes = tool_FxWrite(File({Sprite()}));
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Folder + "/lit.fxo", Bytes.data(), Bytes.size()));
+    g_FxMgr.SetBitmapCallbacks(nullptr, nullptr);
+    ASSERT_EQ(g_FxMgr.LoadEffect("lit", (Folder + "/lit.fxo").c_str()), 1);
+    fx_definition* d = g_FxMgr.FindDefinition("lit");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->pBitmap0[0], nullptr);
+    EXPECT_EQ(d->pBitmap0[0]->GetWidth(), 4);
+    // The default release leaves the bitmap to whoever loaded it.
+    delete d->pBitmap0[0];
+    d->pBitmap0[0] = nullptr;
 }
 
 TEST_F(fx_fixture, FileChecks)

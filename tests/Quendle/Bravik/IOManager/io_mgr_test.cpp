@@ -10,6 +10,7 @@
 #include "Quendle/Bravik/IOManager/io_fs.h"
 #include "Quendle/Bravik/IOManager/io_mgr.h"
 #include "io_test_support.h"
+#include "q_debug.h"
 
 using namespace io_test;
 
@@ -368,6 +369,33 @@ TEST(io_mgr, IsBusyIsZeroWhenNotRunning)
     EXPECT_STREQ(g_IoMgr.GetDevice(0)->GetName(), "PC DVD");
     g_IoMgr.Kill();
     EXPECT_EQ(g_IoMgr.IsBusy(0), 0);
+}
+
+// The device's root is any folder a host path takes, kept whole: a file
+// below a root of 1,500 characters opens. A root no host path can take is
+// refused with a line, and the device keeps the root it had (a cut one would
+// name another folder).
+TEST_F(io_mgr_fixture, ARootAtALongPathIsKeptWholeAndOneTooLongIsRefused)
+{
+    std::string Deep = Dir.Path();
+    while (Deep.size() < 1500)
+        Deep += "/" + std::string(250, 'd');
+    std::filesystem::create_directories(Deep);
+    const auto Bytes = Pattern(100, 3);
+    ASSERT_TRUE(dumkin_test::WriteFileBytes(Deep + "/deep.bin", Bytes));
+    g_IoMgr.SetDeviceRoot(Deep.c_str());
+    EXPECT_EQ(std::string(s_IoMgrTestDevice.GetRoot()), Deep);
+    io_device_file* pFile = g_IoMgr.OpenFile("deep.bin", 0);
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->Length, 100);
+    g_IoMgr.CloseFile(pFile);
+
+    const u32 Before = q_DebugMsgCount();
+    g_IoMgr.SetDeviceRoot(("/" + std::string(IO_HOST_PATH_SIZE, 'x')).c_str());
+    EXPECT_EQ(std::string(s_IoMgrTestDevice.GetRoot()), Deep);
+    ASSERT_EQ(q_DebugMsgCount(), Before + 1);
+    EXPECT_NE(std::string(q_LastDebugMsg()).find("a root of 4097 characters is refused"), std::string::npos)
+        << q_LastDebugMsg();
 }
 
 TEST(io_device_dvd, MakePathName)

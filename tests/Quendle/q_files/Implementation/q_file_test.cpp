@@ -73,7 +73,7 @@ TEST(q_file, OpenFileTableHoldsSixteen)
     }
     const q_open_file* e = q_FindOpenFile(Files[3]);
     ASSERT_NE(e, nullptr);
-    EXPECT_STREQ(e->FileName, "f3");
+    EXPECT_EQ(e->FileName, "f3");
     EXPECT_STREQ(e->Mode, "rb");
     // The seventeenth is not listed but works normally.
     EXPECT_EQ(q_FindOpenFile(Files[16]), nullptr);
@@ -85,6 +85,22 @@ TEST(q_file, OpenFileTableHoldsSixteen)
         if (i != 3)
             q_fclose(Files[i]);
     EXPECT_EQ(q_FindOpenFile(Files[0]), nullptr);
+}
+
+// A file below a long data folder is listed by its whole path (it names the
+// file in the parsers' messages; the table once kept 255 characters, the
+// folders' start without the file's name).
+TEST(q_file, OpenFileTableKeepsALongPathWhole)
+{
+    memfile_hooks Mem;
+    const std::string Name = std::string(1500, 'p') + "/levels/hamlet/hamlet.export";
+    Mem.Files[Name] = {1};
+    Q_FILE* f = q_fopen(Name.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const q_open_file* e = q_FindOpenFile(f);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->FileName, Name);
+    q_fclose(f);
 }
 
 TEST(q_file, ByteAtATime)

@@ -1,7 +1,7 @@
 // Treasure chests: opening and what it ejects, counts and tells, the spread
 // of the items, traps and the lock-pick hand-over, the trap times, the
 // content list properties, the closed glow and the held-open state, and the
-// level data.
+// level data; the chest type's model and lid below a common folder at a long path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -295,4 +295,27 @@ TEST_F(chest_test, ExportNamesTheModelsInPropsAndLeavesTheLiveChestAlone)
     Steps(c, 30, CTEST_STEP);
     EXPECT_TRUE(c->IsHeldOpen());
     EXPECT_EQ(b->GetAnimPlayer(), nullptr);
+}
+
+// The chest type names its model and lid animation in the common folder's
+// "props", whole however long that folder's path: a path longer than a
+// property's text once reached the chest cut, and no model loaded.
+TEST_F(chest_test, ChestTypeLoadsItsModelFromACommonFolderAtALongPath)
+{
+    std::string Common = m_Dir.Path();
+    while (Common.size() < 1200)
+        Common += "/" + std::string(200, 'c');
+    std::filesystem::create_directories(Common + "/props");
+    ASSERT_TRUE(g_RscMgr.SetRootPath(Common.c_str(), 1));
+    const std::string Below = Common.substr(m_Dir.Path().size() + 1) + "/props/";
+    PutBox(Below + "chest_black.rgeom");
+    PutSlide(Below + "chest_black.anim", 21, false);
+    treasure_chest* c = NewChest();
+    SetInt(c, "Chest Type", 1);
+    EXPECT_STREQ(c->GetGeometryName(), "props/chest_black.rgeom");
+    EXPECT_TRUE(c->IsGeometryLoaded());
+    prop_query Q;
+    ASSERT_TRUE(c->GetProperty(&Q, "Animation Resource"));
+    EXPECT_STREQ(Q.Data.Text, "props/chest_black.anim");
+    g_RscMgr.SetRootPath("", 1);
 }
