@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -84,7 +86,7 @@ struct autorun_state
     bool bDeveloper = false;   // "/dev"
     bool bTester = false;      // "/tester"
     s32 WiringProblems = -1;   // what it found; -1 before it ran
-    char CapturePath[1024] = {}; // "/capture FILE": the last frame of the run as a TGA
+    std::string CapturePath; // "/capture FILE": the last frame of the run as a TGA
     std::vector<wemble_playback_step> Input; // "/input SEQUENCE": the player's controls by level frame
     bool bCaptured = false;       // the capture was tried
     bool bCaptureWritten = false; // and its file written
@@ -637,16 +639,14 @@ static bool autorun_ParseFrontEnd(const char* pText)
 // A path named on the command line, relative to the folder the program was
 // started in: the start-up makes the data root the working folder, so a
 // relative name would otherwise land in the data folder.
-static void autorun_FromStartFolder(char* pPath, size_t Size)
+static void autorun_FromStartFolder(std::string& Path)
 {
-    if (!pPath[0] || pPath[0] == '/')
+    if (Path.empty() || Path[0] == '/')
         return;
-    char Folder[sizeof(s_Run.CapturePath)];
-    if (!getcwd(Folder, sizeof(Folder)))
-        return;
-    std::string Full = std::string(Folder) + "/" + pPath;
-    if (Full.size() < Size)
-        main_CopyText(pPath, Full.c_str(), static_cast<s32>(Size));
+    std::error_code Ec;
+    const std::filesystem::path Folder = std::filesystem::current_path(Ec);
+    if (!Ec)
+        Path = Folder.string() + "/" + Path;
 }
 
 bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
@@ -708,7 +708,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
         else if (q_stricmp(pArg, "/data") == 0)
             s_Run.DataRoot = pValue;
         else if (q_stricmp(pArg, "/capture") == 0)
-            main_CopyText(s_Run.CapturePath, pValue, sizeof(s_Run.CapturePath));
+            s_Run.CapturePath = pValue;
         else if (q_stricmp(pArg, "/camera") == 0)
             pCamera = pValue;
         else if (q_stricmp(pArg, "/input") == 0)
@@ -785,7 +785,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
     ppArgv[Out] = nullptr;
     if (s_Run.bSaveTest && !autorun_IsActive())
         s_Run.FrameLimit = 60;
-    if (!s_Run.Shots.empty() && !s_Run.CapturePath[0])
+    if (!s_Run.Shots.empty() && s_Run.CapturePath.empty())
     {
         fprintf(stderr, "dumkin: /shots needs /capture PREFIX (the frames are written as PREFIX<frame>.tga)\n");
         return false;
@@ -796,7 +796,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
         fprintf(stderr, "dumkin: /shots goes with /keys SEQUENCE or /frames N (a run that ends by itself)\n");
         return false;
     }
-    if (s_Run.CapturePath[0] && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
+    if (!s_Run.CapturePath.empty() && s_Run.FrameLimit <= 0 && s_Run.Shots.empty())
     {
         fprintf(stderr, "dumkin: /capture needs /frames N (it writes the run's last frame) or /shots\n");
         return false;
@@ -827,7 +827,7 @@ bool autorun_ParseCommandLine(s32* pArgc, char** ppArgv, s32* pExitStatus)
         fprintf(stderr, "dumkin: /cues: cannot write \"%s\"\n", pCues);
         return false;
     }
-    autorun_FromStartFolder(s_Run.CapturePath, sizeof(s_Run.CapturePath));
+    autorun_FromStartFolder(s_Run.CapturePath);
     return true;
 }
 
@@ -892,7 +892,7 @@ bool autorun_FrameIsRead()
         return true;
     // "/capture" reads the last frame of "/frames N"; a frame or two of
     // margin costs nothing.
-    if (s_Run.CapturePath[0] && s_Run.FrameLimit > 0 && s_Run.RunFrames + 3 >= s_Run.FrameLimit)
+    if (!s_Run.CapturePath.empty() && s_Run.FrameLimit > 0 && s_Run.RunFrames + 3 >= s_Run.FrameLimit)
         return true;
     // "/shots" counts program frames from the front end's first; the frame
     // drawn now is flipped as the current frame number.
@@ -1178,12 +1178,11 @@ static void autorun_OnFlip(u64 Frame)
         s_Run.LastFrontFlip = 0;
     if (std::find(s_Run.Shots.begin(), s_Run.Shots.end(), Program) != s_Run.Shots.end())
     {
-        char Path[sizeof(s_Run.CapturePath) + 32];
-        snprintf(Path, sizeof(Path), "%s%d.tga", s_Run.CapturePath, Program);
-        const bool bWritten = autorun_GetHost().WriteBackBufferTGA(Path);
+        const std::string Path = s_Run.CapturePath + std::to_string(Program) + ".tga";
+        const bool bWritten = autorun_GetHost().WriteBackBufferTGA(Path.c_str());
         (bWritten ? s_Run.ShotsWritten : s_Run.ShotsFailed)++;
         printf("dumkin: program frame %d %s %s (front end state %d)\n", Program,
-               bWritten ? "captured to" : "NOT captured to", Path, g_FrontEndMgr.GetState());
+               bWritten ? "captured to" : "NOT captured to", Path.c_str(), g_FrontEndMgr.GetState());
         fflush(stdout);
     }
     if (s_Run.bPaused != (g_PauseMgr.IsPaused() != FALSE))
@@ -1475,11 +1474,11 @@ void autorun_OnFrameStats(f32 FrameMs)
 
 const char* autorun_GetFrameCapture()
 {
-    if (!s_Run.CapturePath[0] || !s_Run.Shots.empty() || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !autorun_GetHost().IsInLevel() ||
+    if (s_Run.CapturePath.empty() || !s_Run.Shots.empty() || s_Run.bCaptured || s_Run.FrameLimit <= 0 || !autorun_GetHost().IsInLevel() ||
         s_Run.bWaitingForLoad || s_Run.RunFrames + 1 != s_Run.FrameLimit)
         return nullptr;
     s_Run.bCaptured = true;
-    return s_Run.CapturePath;
+    return s_Run.CapturePath.c_str();
 }
 
 void autorun_OnFrameCaptured(const char* pPath, bool bWritten)
@@ -1760,13 +1759,13 @@ s32 autorun_Finish()
     s_pSoundFile = nullptr;
     if (s_bSoundFileFailed)
         Status = 1;
-    if (s_Run.CapturePath[0] && s_Run.Shots.empty() && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
+    if (!s_Run.CapturePath.empty() && s_Run.Shots.empty() && !s_Run.bCaptureWritten && !s_Run.bLevelFailed)
     {
         if (s_Run.bCaptured)
-            fprintf(stderr, "dumkin: the frame capture \"%s\" could not be written\n", s_Run.CapturePath);
+            fprintf(stderr, "dumkin: the frame capture \"%s\" could not be written\n", s_Run.CapturePath.c_str());
         else
             fprintf(stderr, "dumkin: the run ended before frame %d: nothing captured to \"%s\"\n", s_Run.FrameLimit,
-                    s_Run.CapturePath);
+                    s_Run.CapturePath.c_str());
         Status = 1;
     }
     fflush(stderr);

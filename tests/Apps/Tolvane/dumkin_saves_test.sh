@@ -108,16 +108,22 @@ cp -al "$work/data" "$neardata"
 # The same recorded run of the hamlet on that folder and on the short one
 # (each with a user folder of its own): every file loads at both, and the
 # last frames are the same picture (textures named from the long folder were
-# once cut, and the level drew untextured).
+# once cut, and the level drew untextured). The run on the long folder starts
+# in a folder of over 1,100 characters and names its capture relative to it:
+# the picture lands there, not in the data folder the game works in.
+pic_near="$work/pic-near"
+while [[ ${#pic_near} -lt 1100 ]]; do pic_near="$pic_near/$(printf 'p%.0s' $(seq 200))"; done
 for where in near short; do
-    pic="$work/pic-$where"
-    mkdir -p "$pic/cfg" "$pic/share" "$pic/run"
-    chmod 700 "$pic/run"
+    home="$work/pic-$where"
+    pic=$home
+    [[ $where == near ]] && pic=$pic_near
+    mkdir -p "$pic" "$home/cfg" "$home/share" "$home/run"
+    chmod 700 "$home/run"
     picdata=$neardata
     [[ $where == short ]] && picdata="$work/data"
-    (cd "$pic" && XDG_CONFIG_HOME="$pic/cfg" XDG_DATA_HOME="$pic/share" XDG_CACHE_HOME="$pic/cache" \
-         XDG_RUNTIME_DIR="$pic/run" timeout 240 "$game" /data "$picdata" /level Hamlet /frames 60 \
-         /input "$(opening_skip "0:0,0/10:0,0,47/40:0,0")" /capture "$pic/frame.tga" > "$pic/out.txt" 2> "$pic/err.txt"
+    (cd "$pic" && XDG_CONFIG_HOME="$home/cfg" XDG_DATA_HOME="$home/share" XDG_CACHE_HOME="$home/cache" \
+         XDG_RUNTIME_DIR="$home/run" timeout 240 "$game" /data "$picdata" /level Hamlet /frames 60 \
+         /input "$(opening_skip "0:0,0/10:0,0,47/40:0,0")" /capture frame.tga > "$pic/out.txt" 2> "$pic/err.txt"
      echo $? > "$pic/status") &
 done
 # A user folder whose path is long (1,000 characters) but usable holds the
@@ -354,13 +360,14 @@ check "a data folder of ${#neardata} characters: no path is refused on the way" 
     bash -c "! grep -h 'refused' '$work/near.front.err' '$work/near.err' | grep -q ."
 for where in short near; do
     pic="$work/pic-$where"
+    [[ $where == near ]] && pic=$pic_near
     check "the hamlet's picture run ($where data folder) exits 0 (status $(cat "$pic/status"))" test "$(cat "$pic/status")" -eq 0
     failed=$(cat "$pic/out.txt" "$pic/err.txt" | grep -c 'Load(failed)')
     check "the hamlet's picture run ($where data folder): no failed load ($failed)" test "$failed" -eq 0
     check "the hamlet's picture run ($where data folder): the level's last frame captured" test -s "$pic/frame.tga"
 done
 check "a data folder of ${#neardata} characters: the hamlet's last frame is the short folder's picture" \
-    cmp -s "$work/pic-short/frame.tga" "$work/pic-near/frame.tga"
+    cmp -s "$work/pic-short/frame.tga" "$pic_near/frame.tga"
 twins=$(find "$nohome/data" | awk '{ print tolower($0) }' | sort | uniq -d)
 check "no user folder: no name in the data differs from another only in letter case${twins:+: $twins}" test -z "$twins"
 check "no user folder: a normal start on that data then works (status $(cat "$nohome/normal.status"))" \
