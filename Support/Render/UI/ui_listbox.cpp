@@ -319,25 +319,22 @@ void ui_listbox::OnCursorMove(ui_win* pTarget, s32 x, s32 y)
         s32 Row = Local < 0 ? -1 : m_TopRow + Local / UILIST_ROW_H;
         if (Row < 0 || Row >= Count)
             Row = -1;
+        // The hover is the row under the pointer, none beside the rows: a
+        // click there chooses no other row than the one already chosen.
+        m_Hover = Row;
         if (m_Flags & WF_SELECTED)
         {
             if (Row != -1)
             {
                 const s32 Old = m_Selection;
                 m_Selection = Row;
-                m_Hover = Row;
                 EnsureVisible(Row);
                 if (Old != m_Selection && m_pParent)
                     m_pParent->OnNotify(m_pParent, this, WN_LIST_SELCHANGE, m_Selection);
             }
         }
-        else
-        {
-            if (Row != -1)
-                m_Hover = Row;
-            if (m_pParent)
-                m_pParent->OnCursorMove(pTarget, lx, ly);
-        }
+        else if (m_pParent)
+            m_pParent->OnCursorMove(pTarget, lx, ly);
         return;
     }
     if (m_bArrowPressed && !Inside(m_UpRect, x, y) && !Inside(m_DownRect, x, y))
@@ -390,7 +387,8 @@ void ui_listbox::OnLButtonDown(ui_win*)
         return;
     }
     m_Flags |= WF_SELECTED;
-    m_Selection = m_Hover;
+    if (m_Hover != -1)
+        m_Selection = m_Hover;
     m_SavedSelection = m_Selection;
 }
 

@@ -104,9 +104,10 @@ void optaudio_Title(qbool bFromFrontEnd, const char* pPauseTitle)
 // Leaving either screen: from the pause menu its options page comes back.
 void optaudio_Close(ui_dialog* pDialog, qbool bFromFrontEnd)
 {
-    dlg_CloseSelf(pDialog);
-    if (!bFromFrontEnd)
-        pause_OpenScreen("pause options", 5);
+    if (bFromFrontEnd)
+        dlg_CloseSelf(pDialog);
+    else
+        pause_BackToOptions(pDialog, 5);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
+#include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -326,7 +327,7 @@ void dlg_options_video_pc::OnAccept(ui_win* pTarget)
 {
     dlg_video_base::OnAccept(pTarget);
     if (pTarget && pTarget == m_pDone)
-        dlgpc_CloseToPauseOptions(this);
+        pause_BackToOptions(this, 0x15);
 }
 
 void dlg_options_video_pc::OnBack(ui_win*)
@@ -336,5 +337,5 @@ void dlg_options_video_pc::OnBack(ui_win*)
     if (m_pKeepBox)
         return;
     dlg_PlaySound("OptionCancel");
-    dlgpc_CloseToPauseOptions(this);
+    pause_BackToOptions(this, 0x15);
 }

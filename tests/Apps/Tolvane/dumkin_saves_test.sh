@@ -21,9 +21,11 @@
 # it does once the Wilds are gone from the game's data, and with a save cut
 # short (listed by its head). With both saves, the Wilds' the newer, the keys
 # and a pad choose the older in the load screen's list and load it: the
-# hamlet comes back. Data folders at long paths (300 characters, and the
-# longest the game takes) save and load, and at the longest the hamlet loads
-# every file and draws the short folder's picture.
+# hamlet comes back. A click on the list below its entries leaves the save
+# chosen as the screen opens chosen, and a click on Load loads it. Data
+# folders at long paths (300 characters, and the longest the game takes) save
+# and load, and at the longest the hamlet loads every file and draws the
+# short folder's picture.
 # Usage: dumkin_saves_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -449,6 +451,17 @@ echo "$((wilds_time - 60)) Hamlet" >> "$work/both/share/The Dumkin Demo/Hamlet -
 older_keys="0:/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:/40:KBD_DOWN/42:/44:KBD_DOWN/46:/48:KBD_DOWN/50:"
 older_keys="$older_keys/54:PC_BTN_2/56:/58:PC_POV_DOWN/60:/62:PC_BTN_2/64:/66:KBD_UP/68:/70:KBD_UP/72:/74:KBD_UP/76:"
 older_keys="$older_keys/80:KBD_RETURN/82:"
+# The same two saves, the pointer on the load screen (from 30): a click on
+# the list below its entries (50), come there straight or over the hamlet's
+# entry (44), leaves the Wilds', chosen as the screen opens, chosen; a click
+# on Load (70) loads it. Each run in a folder of its own.
+for name in beside over; do
+    mkdir -p "$work/$name/cfg" "$work/$name/run"
+    chmod 700 "$work/$name/run"
+    cp -R "$work/both/share" "$work/$name/share"
+done
+beside_keys="0:POINTER=5x5/10:KBD_DOWN/12:/16:KBD_DOWN/18:/30:KBD_RETURN/32:"
+beside_click="/50:POINTER=300x380,MOUSE_BTN_L/52:/60:POINTER=486x116/70:POINTER=486x116,MOUSE_BTN_L/72:"
 # The Wilds' save as older builds wrote it: named after chapter 1, no record.
 mkdir -p "$work/old/cfg" "$work/old/share/The Dumkin Demo" "$work/old/run"
 chmod 700 "$work/old/run"
@@ -466,6 +479,8 @@ again wilds "$load_keys" load
 again old "$refused_keys" load
 again cut "$refused_keys" load
 again both "$older_keys" load
+again beside "$beside_keys/40:POINTER=300x380$beside_click" load
+again over "$beside_keys/40:POINTER=300x289/44:POINTER=300x380$beside_click" load
 # The load screen with the Wilds' save at three sizes (captured at 45, its
 # preview shown), each in a folder of its own with a copy of the save.
 sizes=("640 480" "800 600" "1024 768")
@@ -512,6 +527,9 @@ check "both: the hamlet's save is the older" \
     test "$(save_time "$work/both/share/The Dumkin Demo/Hamlet - 1.dumkin")" -lt "$wilds_time"
 # The older save chosen in the list: the hamlet's, not the Wilds' listed first.
 loaded both 80 Hamlet hamlet
+# A click beside the entries chose none: the Wilds' save, chosen before, loads.
+loaded beside 70 Wilds wilds
+loaded over 70 Wilds wilds
 
 # The save's picture lies where the screen's controls put it: 200 x 150 at
 # (70, 85) of the screen's dialog, which sits 16 in from the 640 x 480

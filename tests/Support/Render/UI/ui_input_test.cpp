@@ -58,23 +58,6 @@ protected:
     {
         return dynamic_cast<T*>(m_pDlg->FindChild(Id));
     }
-    // Moves the pointer over a window's centre and runs one pass.
-    void PointAt(ui_win* pWin)
-    {
-        s32 x = pWin->GetWidth() / 2, y = pWin->GetHeight() / 2;
-        pWin->LocalToScreen(x, y);
-        uitest_input::Get().MovePointer(x, y);
-        Pass();
-    }
-    // Presses an input for one pass and lets it go up in the next.
-    void Tap(s32 Input)
-    {
-        uitest_input::Get().Press(Input);
-        Pass();
-        uitest_input::Get().Held.clear();
-        Pass();
-    }
-
     uitest_dialog* m_pDlg = nullptr;
 };
 
@@ -543,6 +526,48 @@ TEST_F(ui_input, ListBoxWithoutSelection)
     pList->SetSelection(0);
     EXPECT_EQ(pList->GetSelection(), -1);
     EXPECT_TRUE(m_pDlg->Log.empty());
+}
+
+// A click on the list beside its rows (below the last one) chooses no row:
+// the chosen row stays chosen, whether the pointer came there straight (no
+// row under it since the list was made) or over another row; a click on a
+// row chooses that one. Each case on a list of its own, new to the pointer.
+TEST_F(ui_input, ListBoxClickBesideTheRowsKeepsTheChosenRow)
+{
+    struct row
+    {
+        const char* pName;
+        s32 PassedRow;  // a row the pointer crosses first (-1: none)
+        s32 ClickedRow; // the row clicked (-1: below the rows)
+        s32 Chosen;
+    };
+    const row Rows[] = {
+        {"straight below the rows", -1, -1, 1},
+        {"below the rows, over row 2 first", 2, -1, 1},
+        {"on row 0", -1, 0, 0},
+        {"on row 2, over row 0 first", 0, 2, 2},
+    };
+    for (const row& r : Rows)
+    {
+        SCOPED_TRACE(r.pName);
+        ui_dialog* pDlg = m_pMgr->OpenDialog(m_pUser, "test", 0, 0, 640, 480, nullptr, WF_VISIBLE, 0);
+        ASSERT_NE(pDlg, nullptr);
+        ui_listbox* pList = dynamic_cast<ui_listbox*>(pDlg->FindChild(ID_LIST));
+        ASSERT_NE(pList, nullptr);
+        for (s32 i = 0; i < 3; ++i)
+            pList->AddItem(u"item", i);
+        pList->SetSelection(1);
+        // Rows are 16 pixels high from 4 pixels below the list's top.
+        const auto RowY = [](s32 Row) { return 4 + 16 * (Row < 0 ? 5 : Row) + 8; };
+        if (r.PassedRow >= 0)
+            PointAt(pList, 40, RowY(r.PassedRow));
+        PointAt(pList, 40, RowY(r.ClickedRow));
+        ASSERT_EQ(m_pUser->pFocus, pList);
+        Tap(INPUT_MOUSE_BTN_L);
+        EXPECT_EQ(pList->GetSelection(), r.Chosen);
+        EXPECT_FALSE(pList->GetFlag(WF_SELECTED)) << "one click chooses and leaves the active mode";
+        m_pMgr->EndDialog(m_pUser, FALSE);
+    }
 }
 
 TEST_F(ui_input, PopUpListChoosesAndCloses)

@@ -158,6 +158,23 @@ protected:
         uitest_input::Get().bMouseMoved = false;
         return b;
     }
+    // Presses an input for one pass and lets it go up in the next.
+    void Tap(s32 Input)
+    {
+        uitest_input::Get().Press(Input);
+        Pass();
+        uitest_input::Get().Held.clear();
+        Pass();
+    }
+    // Moves the pointer over a point of a window (in its own coordinates;
+    // its centre when none is given) and runs one pass.
+    void PointAt(ui_win* pWin, s32 x, s32 y)
+    {
+        pWin->LocalToScreen(x, y);
+        uitest_input::Get().MovePointer(x, y);
+        Pass();
+    }
+    void PointAt(ui_win* pWin) { PointAt(pWin, pWin->GetWidth() / 2, pWin->GetHeight() / 2); }
 
     ui_manager* m_pMgr = nullptr;
     ui_user* m_pUser = nullptr;

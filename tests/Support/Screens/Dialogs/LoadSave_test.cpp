@@ -484,6 +484,50 @@ TEST_F(save_screens, FinishedLoadLeavesOrRestoresInPlace)
     }
 }
 
+// A click on the load list beside its saves (below the last one) leaves the
+// chosen save chosen, whether the pointer came there straight or over the
+// other save, and Load then loads that save (the newest, chosen as the
+// screen opens; its chapter is the one the front end goes on to).
+TEST_F(save_screens, AClickBesideTheSavesKeepsTheChosenOne)
+{
+    g_GameState.SetCurrentChapter(2);
+    WriteSave(100);
+    g_GameState.SetCurrentChapter(3);
+    WriteSave(200);
+    g_GameState.SetCurrentChapter(1);
+    for (const bool bOverTheOther : {false, true})
+    {
+        SCOPED_TRACE(bOverTheOther ? "over the other save first" : "straight beside the saves");
+        g_FrontEndMgr.SetState(FE_STATE_LOAD_GAME_WAIT);
+        g_FrontEndMgr.SetFinished(FALSE);
+        g_FrontEndMgr.SetLoadingSave(FALSE);
+        g_FrontEndMgr.SetSaveChapter(-1);
+        // The last load's resume let go of the UI's user, as the game does.
+        m_pMgr->EnableUser(m_pUser, TRUE);
+        dlg_front_load_game_pc* pLoad = Open<dlg_front_load_game_pc>("front load game pc", FALSE);
+        ASSERT_NE(pLoad, nullptr);
+        ui_listbox* pList = pLoad->GetList();
+        ASSERT_EQ(pList->GetCount(), 2);
+        Step();
+        // The list's rows are 16 pixels high from 4 pixels below its top.
+        if (bOverTheOther)
+            PointAt(pList, 40, 4 + 16 + 8);
+        PointAt(pList, 40, pList->GetHeight() - 20);
+        Tap(INPUT_MOUSE_BTN_L);
+        ASSERT_EQ(m_pUser->pFocus, pList);
+        EXPECT_EQ(pList->GetSelection(), 0);
+        Step();
+        PointAt(pLoad->GetLoadButton());
+        Tap(INPUT_MOUSE_BTN_L);
+        Step();
+        EXPECT_EQ(m_pMgr->GetDialogCount(m_pUser), 0) << "the load is done";
+        EXPECT_EQ(g_FrontEndMgr.GetState(), FE_STATE_LEAVE);
+        EXPECT_EQ(g_FrontEndMgr.GetSaveChapter(), 3);
+        m_pMgr->EndAllDialogs(m_pUser);
+        g_GameState.SetRestorePending(FALSE);
+    }
+}
+
 // From the main menu (no level runs) the load hands over to the front end,
 // which loads the save's level and restores the state.
 TEST_F(save_screens, LoadFromTheFrontEndEndsItsRun)
