@@ -28,19 +28,17 @@ click() { # FRAME POINTER: move there, press the left button 6 frames later, let
     echo "$1:POINTER=$2/$(($1 + 6)):POINTER=$2,MOUSE_BTN_L/$(($1 + 8)):POINTER=$2"
 }
 # New at 30; Escape pauses at 60 (the ladybugs fly in until about 200); Down
-# to Audio, Return; two steps left on the music slider; Done. Back on Audio,
-# Down three times to Controls, Return, Return on Keyboard; Next, Jump's box,
-# C, Done; the controls menu's Done; back on Controls, Up four times to Exit,
-# Return, Left to Yes, Return; the main menu, then quit.
+# to Audio, Return; two steps left on the music slider; Done. Down four times
+# to Controls, Return, Return on Keyboard; Next, Jump's box, C, Done; the
+# controls menu's Done; Exit, Left to Yes, Return; the main menu, then quit.
 run1="0:/30:KBD_RETURN/32:/60:KBD_ESCAPE/62:/220:KBD_DOWN/222:/226:KBD_RETURN/228:/250:KBD_LEFT/252:/256:KBD_LEFT/258:"
-run1="$run1/$(click 270 $audio_done)/290:KBD_DOWN/292:/294:KBD_DOWN/296:/298:KBD_DOWN/300:"
+run1="$run1/$(click 270 $audio_done)/290:KBD_DOWN/292:/294:KBD_DOWN/296:/298:KBD_DOWN/300:/302:KBD_DOWN/304:"
 run1="$run1/310:KBD_RETURN/312:/330:KBD_RETURN/332:/$(click 350 $next)/$(click 370 $jump_box)/390:KBD_C/392:"
-run1="$run1/$(click 400 $keys_done)/$(click 420 $menu_done)/432:KBD_UP/434:/436:KBD_UP/438:/440:KBD_UP/442:/444:KBD_UP/446:"
-run1="$run1/450:KBD_RETURN/452:/460:KBD_LEFT/462:/470:KBD_RETURN/472:/520:EXIT"
+run1="$run1/$(click 400 $keys_done)/$(click 420 $menu_done)/450:KBD_RETURN/452:/460:KBD_LEFT/462:/470:KBD_RETURN/472:/520:EXIT"
 # New; C held for ten frames in the level; paused, Audio (captured), Done;
-# back on Audio, Up to Exit, Yes; quit.
+# Exit, Yes; quit.
 run2="0:/30:KBD_RETURN/32:/70:KBD_C/80:/120:KBD_ESCAPE/122:/280:KBD_DOWN/282:/286:KBD_RETURN/288:"
-run2="$run2/$(click 310 $audio_done)/340:KBD_UP/342:/350:KBD_RETURN/352:/360:KBD_LEFT/362:/370:KBD_RETURN/372:/420:EXIT"
+run2="$run2/$(click 310 $audio_done)/350:KBD_RETURN/352:/360:KBD_LEFT/362:/370:KBD_RETURN/372:/420:EXIT"
 
 play_run() { # NAME SEQUENCE SHOTS
     mkdir -p "$work/$1"
