@@ -8,7 +8,6 @@
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Screens/Dialogs/FrontEnd.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
-#include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "Support/Screens/Hud/Hud.h"
 #include "Support/Screens/LoadSaveMgr/LoadSaveMgr_PC.h"
@@ -190,7 +189,7 @@ void dlg_front_load_game_pc::LockButtons()
 void dlg_front_load_game_pc::Leave()
 {
     if (m_bPaused)
-        pause_BackToOptions(this, 0x15);
+        dlgpc_CloseToPauseOptions(this);
     else
     {
         dlg_CloseSelf(this);

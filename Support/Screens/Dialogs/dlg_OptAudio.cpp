@@ -104,10 +104,9 @@ void optaudio_Title(qbool bFromFrontEnd, const char* pPauseTitle)
 // Leaving either screen: from the pause menu its options page comes back.
 void optaudio_Close(ui_dialog* pDialog, qbool bFromFrontEnd)
 {
-    if (bFromFrontEnd)
-        dlg_CloseSelf(pDialog);
-    else
-        pause_BackToOptions(pDialog, 5);
+    dlg_CloseSelf(pDialog);
+    if (!bFromFrontEnd)
+        pause_OpenScreen("pause options", 5);
 }
 } // namespace
 

@@ -89,10 +89,6 @@ const pauseopt_screen s_PauseScreens[] = {
     {"front load game pc", 5},
 };
 
-// The entry of the pause options whose screen was opened last: the options
-// page that screen leads back to lights it again, so the keys go on from it.
-s32 s_PauseChosenEntry = PAUSEBTN_EXIT;
-
 } // namespace
 
 // Where a menu left only by Done says so: the band under its panel.
@@ -129,13 +125,6 @@ ui_dialog* pause_OpenScreen(const char* pName, u32 Flags)
         return pDialog;
     q_DebugMsg("pause: \"%s\" is not built yet; the pause options show instead\n", pName);
     return dlg_OpenScreen("pause options", 0x15);
-}
-
-void pause_BackToOptions(ui_dialog* pScreen, u32 Flags)
-{
-    dlg_CloseSelf(pScreen);
-    if (dlg_pause_options* pOptions = dynamic_cast<dlg_pause_options*>(dlg_OpenScreen("pause options", Flags)))
-        pOptions->LightChosenEntry();
 }
 
 void pause_ResumeAndClose(ui_dialog* pPage)
@@ -309,7 +298,8 @@ void dlg_OptControlsMenu::OnAccept(ui_win* pTarget)
     else if (pTarget == m_pChoice[CTLMENU_DONE])
     {
         dlg_PlaySound("OptionSelect");
-        pause_BackToOptions(this, 5);
+        dlg_CloseSelf(this);
+        pause_OpenScreen("pause options", 5);
     }
 }
 
@@ -330,7 +320,6 @@ s32 dlg_pause_options::Create(ui_user* pUser, ui_manager* pManager, const ui_dia
     m_bWaiting = FALSE;
     m_FocusIndex = 1;
     m_bFirstUpdate = TRUE;
-    m_bBackFromChoice = FALSE;
     const s32 Result = ui_dialog::Create(pUser, pManager, pTemplate, Rect, pParent, Flags, Value);
     for (s32 i = 0; i < 8; i++)
         m_pButton[i] = FindChild(i);
@@ -389,7 +378,6 @@ void dlg_pause_options::OnAccept(ui_win* pTarget)
         {
             dlg_PlaySound("OptionSelect");
             m_Pending = C.Pending;
-            s_PauseChosenEntry = C.Id;
             return;
         }
     if (pTarget == m_pButton[PAUSEBTN_LEFT])
@@ -417,20 +405,6 @@ void dlg_pause_options::OnPage(ui_win*, s32 Delta)
     TurnPage(Delta == -1 ? -1 : 1);
 }
 
-s32 dlg_pause_options::GetLitIndex() const
-{
-    const auto Lit = [this](s32 Id) { return m_pButton[Id] && m_pButton[Id]->GetFlag(WF_HIGHLIGHT); };
-    if (Lit(PAUSEBTN_LOAD))
-        return 4;
-    if (Lit(PAUSEBTN_CAMERA))
-        return 3;
-    if (Lit(PAUSEBTN_AUDIO))
-        return 2;
-    if (Lit(PAUSEBTN_EXIT))
-        return 1;
-    return 0;
-}
-
 void dlg_pause_options::OnUpdate(ui_win*, f32)
 {
     if (m_bFirstUpdate)
@@ -442,15 +416,7 @@ void dlg_pause_options::OnUpdate(ui_win*, f32)
         const bool bArrow = (m_pButton[PAUSEBTN_LEFT] && m_pButton[PAUSEBTN_LEFT]->GetFlag(WF_HIGHLIGHT)) ||
                             (m_pButton[PAUSEBTN_RIGHT] && m_pButton[PAUSEBTN_RIGHT]->GetFlag(WF_HIGHLIGHT));
         if (!bArrow)
-        {
-            // Back from the screen an entry opened (chosen by a click or by
-            // the keys alike), that entry is lit and is the keys' place; it
-            // is lit again, not moved to, so the cursor is not heard.
-            if (m_bBackFromChoice && GotoControl(m_pButton[s_PauseChosenEntry]))
-                m_FocusIndex = GetLitIndex();
-            else
-                GotoControl(m_pButton[PAUSEBTN_EXIT]);
-        }
+            GotoControl(m_pButton[PAUSEBTN_EXIT]);
     }
     if (m_bWaiting)
     {
@@ -466,7 +432,16 @@ void dlg_pause_options::OnUpdate(ui_win*, f32)
             m_bWaiting = FALSE;
         return;
     }
-    dlg_CursorSound(GetLitIndex(), &m_FocusIndex);
+    s32 Index = 0;
+    if (m_pButton[PAUSEBTN_LOAD] && m_pButton[PAUSEBTN_LOAD]->GetFlag(WF_HIGHLIGHT))
+        Index = 4;
+    else if (m_pButton[PAUSEBTN_CAMERA] && m_pButton[PAUSEBTN_CAMERA]->GetFlag(WF_HIGHLIGHT))
+        Index = 3;
+    else if (m_pButton[PAUSEBTN_AUDIO] && m_pButton[PAUSEBTN_AUDIO]->GetFlag(WF_HIGHLIGHT))
+        Index = 2;
+    else if (m_pButton[PAUSEBTN_EXIT] && m_pButton[PAUSEBTN_EXIT]->GetFlag(WF_HIGHLIGHT))
+        Index = 1;
+    dlg_CursorSound(Index, &m_FocusIndex);
 
     if (m_Pending >= PAUSEOPT_AUDIO && m_Pending <= PAUSEOPT_LOAD)
     {

@@ -76,22 +76,15 @@ public:
     qbool IsFading() const { return m_bFading; }
     s32 GetFadeAlpha() const { return m_FadeAlpha; }
     qbool IsWaiting() const { return m_bWaiting; }
-    // Opened again by the screen an entry opened, as that screen is left:
-    // the first update lights that entry rather than Exit.
-    void LightChosenEntry() { m_bBackFromChoice = TRUE; }
 
 private:
     void OpenExitConfirmation();
     void TurnPage(s32 Delta);
-    // The cursor sound's index of the lit entry: Load 4, Camera 3, Audio 2,
-    // Exit 1, any other 0.
-    s32 GetLitIndex() const;
 
     ui_win* m_pButton[10] = {}; // by id: 0 Exit ... 7 System menu, 8 and 9 the page arrows
     s32 m_Pending = PAUSEOPT_NONE;
     s32 m_FocusIndex = 1;
     qbool m_bFirstUpdate = TRUE;
-    qbool m_bBackFromChoice = FALSE;
     dlg_mcmessage* m_pBox = nullptr;
     qbool m_bWaiting = FALSE;
     s32 m_Answer = 0;
@@ -120,11 +113,6 @@ void optmenu_FrontTitle(const char* pTextId);
 // opens "pause options" in its place (logged), so the pause never shows
 // nothing at all.
 ui_dialog* pause_OpenScreen(const char* pName, u32 Flags);
-
-// Leaves a screen that an entry of the pause options opened in their place:
-// closes it and opens "pause options" again (the flags given) with that
-// entry lit.
-void pause_BackToOptions(ui_dialog* pScreen, u32 Flags);
 
 // Leaves a pause page: resumes the game (the resume closes the top dialog,
 // normally the page), then closes the page only if it is still open, so a

@@ -71,6 +71,12 @@ void dlgpc_CloseAndResume(ui_dialog* pDialog)
         g_UiMgr->CloseDialog(pUser, pDialog, TRUE);
 }
 
+void dlgpc_CloseToPauseOptions(ui_dialog* pDialog)
+{
+    dlg_CloseSelf(pDialog);
+    dlg_OpenScreen("pause options", 0x15);
+}
+
 void dlgpc_SetSelectable(ui_win* pControl, qbool bOn)
 {
     if (pControl)

@@ -1,8 +1,7 @@
 // What the PC save, load, video and performance screens share: the front
 // end's shaded background, the shadowed title, the fixed highlight round a
-// list, an untinted picture at a place of the dialog, and the way such a
-// screen leaves the pause (the way back to the pause options is theirs,
-// pause_BackToOptions).
+// list, an untinted picture at a place of the dialog, and the two ways such
+// a screen leaves the pause (resume the game, or back to the pause options).
 // Main thread only.
 #pragma once
 
@@ -28,5 +27,7 @@ void dlgpc_DrawPicture(const ui_dialog& Dialog, const qbitmap& Picture, s32 x, s
                        f32 V1 = 1.0f);
 // Closes the screen and resumes the game.
 void dlgpc_CloseAndResume(ui_dialog* pDialog);
+// Closes the screen and opens "pause options" over the standard placement.
+void dlgpc_CloseToPauseOptions(ui_dialog* pDialog);
 // Makes a control selectable or not (null is ignored).
 void dlgpc_SetSelectable(ui_win* pControl, qbool bOn);

@@ -11,7 +11,6 @@
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
-#include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "q_math.h"
 
@@ -312,5 +311,5 @@ void dlg_options_performance_pc::OnAccept(ui_win* pTarget)
 {
     dlg_performance_base::OnAccept(pTarget);
     if (pTarget && pTarget == m_pDone)
-        pause_BackToOptions(this, 0x15);
+        dlgpc_CloseToPauseOptions(this);
 }

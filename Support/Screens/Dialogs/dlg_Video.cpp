@@ -10,7 +10,6 @@
 #include "Support/Screens/Boxes/DialogPattern.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
-#include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 #include "Support/Screens/Dialogs/dlg_PcLooks.h"
 #include "q_debug.h"
 #include "q_memory.h"
@@ -327,7 +326,7 @@ void dlg_options_video_pc::OnAccept(ui_win* pTarget)
 {
     dlg_video_base::OnAccept(pTarget);
     if (pTarget && pTarget == m_pDone)
-        pause_BackToOptions(this, 0x15);
+        dlgpc_CloseToPauseOptions(this);
 }
 
 void dlg_options_video_pc::OnBack(ui_win*)
@@ -337,5 +336,5 @@ void dlg_options_video_pc::OnBack(ui_win*)
     if (m_pKeepBox)
         return;
     dlg_PlaySound("OptionCancel");
-    pause_BackToOptions(this, 0x15);
+    dlgpc_CloseToPauseOptions(this);
 }

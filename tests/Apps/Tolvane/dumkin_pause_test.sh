@@ -28,10 +28,7 @@
 # options' entry behind it, the video screen's gamma picture lies beside
 # its slider, as the screens' controls are placed, and the ladybugs fly over
 # the options page where and as large as at 640 x 480; at 1024 x 768 the
-# pop-up's band still names its keys. Back on the options from the audio
-# screen, Audio chosen by a click, and from the controls menu, Controls
-# chosen by the keys, the chosen entry is lit (captured), unheard, and Down
-# goes on from it.
+# pop-up's band still names its keys.
 # Usage: dumkin_pause_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -41,12 +38,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
 keys="0:POINTER=5x5/10:KBD_I/12:/30:KBD_NEXT/32:/50:KBD_NEXT/52:/70:KBD_NEXT/72:/90:KBD_NEXT/92"
 keys="$keys:/110:KBD_NEXT/112:/130:KBD_ESCAPE/132:/134:KBD_A/150:/160:PC_BTN_3/162:/190:KBD_DOWN/192:/200:KBD_UP/202"
 keys="$keys:/210:KBD_RETURN/212:/230:KBD_A/270:/370:KBD_I/372:"
-# Escape pauses; after the ladybugs, Down to Audio, Return; Escape (back on
-# Audio); Down three times to Controls, Return; Escape; Return on Keyboard;
-# Escape; Up, Down and Done; Down twice and Done on the controls menu;
-# Escape resumes.
+# Escape pauses; after the ladybugs, Down to Audio, Return; Escape; Down four
+# times to Controls, Return; Escape; Return on Keyboard; Escape; Up, Down
+# and Done; Down twice and Done on the controls menu; Escape resumes.
 settings="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_DOWN/172:/180:KBD_RETURN/182:/200:KBD_ESCAPE/202:/210:KBD_DOWN/212"
-settings="$settings:/214:KBD_DOWN/216:/218:KBD_DOWN/220:/230:KBD_RETURN/232:/250:KBD_ESCAPE/252"
+settings="$settings:/214:KBD_DOWN/216:/218:KBD_DOWN/220:/222:KBD_DOWN/224:/230:KBD_RETURN/232:/250:KBD_ESCAPE/252"
 settings="$settings:/270:KBD_RETURN/272:/290:KBD_ESCAPE/292:/300:KBD_UP/302:/306:KBD_DOWN/308:/312:KBD_RETURN/314"
 settings="$settings:/330:KBD_DOWN/332:/334:KBD_DOWN/336:/340:KBD_RETURN/342:/360:KBD_ESCAPE/362:"
 # The arrow keys move between a page's controls and leave the page as it
@@ -68,14 +64,6 @@ video="$video:/220:KBD_ESCAPE/222:/240:KBD_DOWN/242:/260:KBD_ESCAPE/262:"
 # the same screens.
 layout="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:KBD_RETURN/172:/190:KBD_ESCAPE/192:/200:KBD_DOWN/202:/204:KBD_DOWN/206"
 layout="$layout:/210:KBD_RETURN/212:"
-# Escape pauses; a click on Audio (its middle) opens its screen, the pointer
-# goes back to the corner, Escape leads back to the options (captured at
-# 210), Down (captured at 230), Down to Controls and Return open the
-# controls menu; Down twice to Done and Return lead back (captured at 295),
-# Down (captured at 310); Escape resumes.
-place="0:POINTER=5x5/10:KBD_ESCAPE/12:/170:POINTER=326x181/180:POINTER=326x181,MOUSE_BTN_L/182:/190:POINTER=5x5"
-place="$place/200:KBD_ESCAPE/202:/220:KBD_DOWN/222:/240:KBD_DOWN/242:/244:KBD_DOWN/246:/250:KBD_RETURN/252:/270:KBD_DOWN/272"
-place="$place:/274:KBD_DOWN/276:/280:KBD_RETURN/282:/300:KBD_DOWN/302:/320:KBD_ESCAPE/322:"
 # A step left to the altar, use: the pop-up (captured at 50).
 popup="0:POINTER=5x5/10:KBD_A/26:/36:PC_BTN_3/38:/60:EXIT"
 sizes=("640 480" "800 600" "1024 768")
@@ -88,7 +76,6 @@ rows=(
     "settings|/level Ch00_SlumberField /keys $settings /frames 400 /shots 255,295 /capture {W}/shot /cues {W}/cues.txt"
     "settings800|/level Ch00_SlumberField /size 800 600 /keys $settings /frames 400 /shots 255,295 /capture {W}/shot"
     "arrows|/level Ch00_SlumberField /keys $arrows /frames 160"
-    "place|/level Ch00_SlumberField /keys $place /frames 340 /shots 210,230,295,310 /capture {W}/shot /cues {W}/cues.txt"
     "popup1024|/level Ch00_SlumberField /size 1024 768 /keys $popup /shots 50 /capture {W}/shot"
 )
 for size in "${sizes[@]:1}"; do
@@ -280,32 +267,6 @@ done
 # frame: the frame's gold inner edge runs below it, not through it.
 gold=$(tga_pixels "$work/settings/shot295.tga" | awk '$1 >= 290 && $1 < 350 && $2 >= 440 && $2 < 466 && $3 > 200 && $4 > 160 && $5 < 90 { n++ } END { print n + 0 }')
 check "settings: the binding screen's Done clears the frame's rim (got $gold gold pixels over it)" test "$gold" -eq 0
-
-# The options' entries' words, lit white: Exit, Audio, Video, Camera,
-# Controls, Load (each 30 pixels high from y 136 at 640 x 480).
-lit_entries() {
-    tga_pixels "$1" | awk '$1 >= 250 && $1 < 400 && $2 >= 136 && $2 < 316 && $3 > 230 && $4 > 230 && $5 > 230 {
-        n[int(($2 - 136) / 30)]++ } END { for (i = 0; i < 6; i++) printf "%s", (n[i] >= 15 ? "1" : "0"); print "" }'
-}
-out="$work/place/out.txt"
-grep -E "^dumkin: (pause page|paused|resumed)" "$out"
-check "place: the run exits 0 (status $(cat "$work/place/status"))" test "$(cat "$work/place/status")" -eq 0
-check "place: the click opens the audio screen, Escape leads back" \
-    bash -c "grep -q '^dumkin: pause page IDS_OPTIONS_AUDIO_SCREEN at frame 180$' '$out' && grep -q '^dumkin: pause page IDS_OPTIONS_SCREEN at frame 200$' '$out'"
-check "place: the controls menu opens and its Done leads back" \
-    bash -c "grep -q '^dumkin: pause page IDS_CONTROLS_MENU at frame 250$' '$out' && grep -q '^dumkin: pause page IDS_OPTIONS_SCREEN at frame 280$' '$out'"
-# row | the shot | the lit entries wanted (Exit .. Load)
-for row in "back from Audio, chosen by a click, Audio is lit|210|010000" "Down goes on from it to Video|230|001000" \
-    "back from Controls, chosen by the keys, Controls is lit|295|000010" "Down goes on from it to Load|310|000001"; do
-    IFS='|' read -r what shot want <<< "$row"
-    lit=$(lit_entries "$work/place/shot$shot.tga")
-    check "place: $what (got $lit)" test "$lit" = "$want"
-done
-# Each Down is heard (on the options and on the controls menu), the entry
-# lit again on the way back is not (frames 200 and 280).
-moves=$(sed -n -E 's/^(2[0-9][0-9]|3[01][0-9]) Play CursorMove$/\1/p' "$work/place/cues.txt" | tr '\n' ' ')
-check "place: only the moves are heard (got $moves)" test "$moves" = "220 240 244 270 274 300 "
-check "place: Escape resumes" grep -q "^dumkin: resumed at frame 320, 0 ladybugs$" "$out"
 
 finish "$work/pause/out.txt" "$work/pause/err.txt" "$work/settings/out.txt" "$work/settings/err.txt" \
     "$work/exitbox/out.txt" "$work/exitbox/err.txt" "$work/video/out.txt" "$work/video/err.txt" \

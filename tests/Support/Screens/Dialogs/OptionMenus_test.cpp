@@ -10,9 +10,6 @@
 #include "Quendle/Bravik/Audio/audio_mgr.h"
 #include "Support/Render/UI/ui_test_support.h"
 #include "Support/Screens/Boxes/dlg_MessageBox.h"
-#include "Support/Screens/Dialogs/FrontEnd.h"
-#include "Support/Screens/Dialogs/PauseMgr.h"
-#include "Support/Screens/Dialogs/dlg_OptAudio.h"
 #include "Support/Screens/Dialogs/dlg_OptionMenus.h"
 
 namespace
@@ -56,39 +53,6 @@ protected:
     bool Heard(const char* pName) const
     {
         return std::find(uitest_Sounds().begin(), uitest_Sounds().end(), pName) != uitest_Sounds().end();
-    }
-};
-
-// The game paused on the pause options, with the real screens two of its
-// entries open in their place, driven by the pointer and the keys.
-class pause_options_place : public uitest_fixture
-{
-protected:
-    void SetUp() override
-    {
-        uitest_fixture::SetUp();
-        static const dlg_class_slot s_Slots[] = {
-            {"pause options", dlg_pause_options::GetTemplate(), dlg_Creator<dlg_pause_options>},
-            {"options audio", dlg_OptAudio::GetTemplate(), dlg_Creator<dlg_OptAudio>},
-            {"options controls menu", dlg_OptControlsMenu::GetTemplate(), dlg_Creator<dlg_OptControlsMenu>},
-        };
-        dlg_RegisterClasses(m_pMgr, s_Slots, 3, "test");
-        audio_SetPlayObserver([](const char* pName, s32) { uitest_Sounds().push_back(pName); });
-        g_FrontEndMgr.ResetSettings();
-        g_PauseMgr.SetPaused(TRUE, PAUSE_PAGE_OPTIONS);
-    }
-    void TearDown() override
-    {
-        if (g_GameState.IsPaused())
-            g_PauseMgr.SetPaused(FALSE, PAUSE_PAGE_OPTIONS);
-        g_PauseMgr.SetPage(0);
-        audio_SetPlayObserver(nullptr);
-        uitest_fixture::TearDown();
-        g_FrontEndMgr.ResetSettings();
-    }
-    dlg_pause_options* TopOptions() const
-    {
-        return dynamic_cast<dlg_pause_options*>(m_pMgr->GetTopDialog(m_pUser));
     }
 };
 } // namespace
@@ -222,74 +186,4 @@ TEST_F(option_menus, ExitAsksThenYesStartsTheFade)
     EXPECT_EQ(Alphas, Expected);
     EXPECT_TRUE(pPause->IsFading());
     EXPECT_EQ(m_pMgr->GetTopDialog(m_pUser), pPause);
-}
-
-// Back on the pause options from the screen an entry opened, that entry is
-// lit, unheard (it is no cursor move), and Down goes on from it: Audio
-// chosen by a click and its screen left by Escape; Controls reached and
-// chosen by the keys and its menu left by its Done. The pointer rests off
-// the entries meanwhile.
-TEST_F(pause_options_place, BackFromAChosenScreenTheEntryIsLitAndTheKeysGoOnFromIt)
-{
-    struct row
-    {
-        const char* pName;
-        s32 Entry;
-        bool bClick;
-        s32 Next; // the entry Down lights after it
-    };
-    const row Rows[] = {
-        {"Audio by a click", 1, true, 2},
-        {"Controls by the keys", 4, false, 6},
-    };
-    for (const row& r : Rows)
-    {
-        SCOPED_TRACE(r.pName);
-        ASSERT_NE(dlg_OpenScreen("pause options", 0x15), nullptr);
-        m_pMgr->Update(0.03334445f);
-        dlg_pause_options* pOptions = TopOptions();
-        ASSERT_NE(pOptions, nullptr);
-        ASSERT_EQ(m_pUser->pFocus, pOptions->GetButton(0)) << "the options open on Exit";
-        if (r.bClick)
-        {
-            PointAt(pOptions->GetButton(r.Entry));
-            Tap(INPUT_MOUSE_BTN_L);
-        }
-        else
-        {
-            for (s32 i = 0; i < 4; i++)
-                Tap(INPUT_KBD_DOWN);
-            ASSERT_EQ(m_pUser->pFocus, pOptions->GetButton(r.Entry));
-            Tap(INPUT_KBD_RETURN);
-        }
-        m_pMgr->Update(0.03334445f); // the chosen screen opens in their place
-        ui_dialog* pScreen = m_pMgr->GetTopDialog(m_pUser);
-        ASSERT_NE(pScreen, nullptr);
-        ASSERT_EQ(TopOptions(), nullptr);
-        uitest_input::Get().MovePointer(5, 5);
-        Pass();
-        if (dlg_OptControlsMenu* pMenu = dynamic_cast<dlg_OptControlsMenu*>(pScreen))
-        {
-            ui_win* pDone = pMenu->FindChild(2);
-            for (s32 i = 0; i < 3 && m_pUser->pFocus != pDone; i++)
-                Tap(INPUT_KBD_DOWN);
-            ASSERT_EQ(m_pUser->pFocus, pDone);
-            Tap(INPUT_KBD_RETURN);
-        }
-        else
-        {
-            ASSERT_NE(dynamic_cast<dlg_OptAudio*>(pScreen), nullptr);
-            Tap(INPUT_KBD_ESCAPE);
-        }
-        pOptions = TopOptions();
-        ASSERT_NE(pOptions, nullptr) << "the screen leads back to the options";
-        uitest_Sounds().clear();
-        m_pMgr->Update(0.03334445f);
-        EXPECT_EQ(m_pUser->pFocus, pOptions->GetButton(r.Entry));
-        EXPECT_TRUE(pOptions->GetButton(r.Entry)->GetFlag(WF_HIGHLIGHT));
-        EXPECT_FALSE(std::find(uitest_Sounds().begin(), uitest_Sounds().end(), "CursorMove") != uitest_Sounds().end());
-        Tap(INPUT_KBD_DOWN);
-        EXPECT_EQ(m_pUser->pFocus, pOptions->GetButton(r.Next));
-        dlg_CloseTop();
-    }
 }
