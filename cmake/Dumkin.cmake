@@ -314,7 +314,8 @@ function(dumkin_add_fuzzers)
       endif()
       add_dependencies(dumkin_fuzzers ${base})
       target_include_directories(${base} PRIVATE ${DUMKIN_ROOT}/tests)
-      target_link_libraries(${base} PRIVATE ${A_LINK})
+      # The tests' helpers: a fuzz target's files go to a scratch folder of its own.
+      target_link_libraries(${base} PRIVATE ${A_LINK} dumkin_test_support)
       target_link_options(${base} PRIVATE -fsanitize=fuzzer,address)
       # In the test tree a target's own source is a thin harness: it compiles
       # at the test programs' optimisation, the code it drives keeps its own.

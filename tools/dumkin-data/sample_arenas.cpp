@@ -9,7 +9,6 @@
 #include "sample_part.h"
 
 #include "anim_kit_beasts.h"
-#include "fx_writer.h"
 #include "geom_writer.h"
 #include "level_ai.h"
 #include "level_cinema.h"
@@ -250,36 +249,6 @@ bool arena_Nest(const fs::path& Root, const level_fixture& Hamlet, const fs::pat
     });
 }
 
-// A violet glow of Size that stays while its effect lives.
-tool_fx_record arena_Glow(f32 Size, f32 Alpha)
-{
-    tool_fx_record G = tool_FxElement("SPRITE", 34, 1e9f);
-    G.SetS(3, 1);
-    G.SetF(33, 10.0f);
-    for (s32 i = 0; i < 3; i++)
-        G.SetF(17 + i, Size);
-    G.SetF(26, 0.6f), G.SetF(27, 0.4f), G.SetF(28, 1.0f), G.SetF(29, Alpha);
-    return G;
-}
-
-// The shape-changer's trap: a violet glow round him and violet sparks of the
-// spell thrown up about him; the beams' ends: a small glow each.
-tool_fx_file arena_UrskTrap()
-{
-    const u32 Colors[3] = {0xFFE0C0FFu, 0xC09966FFu, 0x003000A0u};
-    tool_fx_file F = sample_SparksEffect(Colors, 160.0f);
-    F.Elements.push_back(arena_Glow(220.0f, 0.45f));
-    F.Elements.back().SetF(24, 90.0f); // about his middle
-    return F;
-}
-tool_fx_file arena_UrskConnector()
-{
-    tool_fx_file F;
-    F.Elements.push_back(arena_Glow(45.0f, 0.8f));
-    F.Textures.emplace_back("fx_dust.qbmp", "");
-    return F;
-}
-
 // The beams' picture: bright streaks along V on a soft band across U, so a
 // ribbon is brightest down its middle and its scrolling shows.
 bool arena_BeamPicture(const fs::path& Path)
@@ -323,25 +292,13 @@ bool arena_BridgeFiles(const fs::path& Root, const fs::path& Dir)
     return !Ec || sample_PartFail("arenas: cannot copy the dust effect: " + Ec.message());
 }
 
-// The camp: the trap's effects in the level's "effects" folder and the
-// beams' picture ("FX/UrskBeam.qbmp") in its "fx", named in lower case as
-// the game looks data up.
+// The camp: the beams' picture ("FX/UrskBeam.qbmp") in the level's "fx",
+// named in lower case as the game looks data up. The trap's effects are
+// looked up in the common "effects" folder (the effects part writes them).
 bool arena_CampFiles(const fs::path& Dir)
 {
     std::error_code Ec;
-    fs::create_directories(Dir / "effects", Ec);
     fs::create_directories(Dir / "fx", Ec);
-    const struct
-    {
-        const char* pFile;
-        tool_fx_file File;
-    } Effects[] = {{"ursk_trap.fxo", arena_UrskTrap()}, {"ursk_trap_connector.fxo", arena_UrskConnector()}};
-    for (const auto& E : Effects)
-    {
-        const std::vector<u8> Bytes = tool_FxWrite(E.File);
-        if (!sample_PartWriteText(Dir / "effects" / E.pFile, std::string(Bytes.begin(), Bytes.end())))
-            return false;
-    }
     return arena_BeamPicture(Dir / "fx" / "urskbeam.qbmp");
 }
 

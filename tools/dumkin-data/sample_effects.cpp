@@ -313,6 +313,36 @@ tool_fx_file samplefx_Glow(f32 Size, u32 Color, f32 Lift)
     return F;
 }
 
+// A violet glow of Size that stays while its effect lives.
+tool_fx_record samplefx_VioletGlow(f32 Size, f32 Alpha)
+{
+    tool_fx_record G = tool_FxElement("SPRITE", 34, 1e9f);
+    G.SetS(3, 1);
+    G.SetF(33, 10.0f);
+    for (s32 i = 0; i < 3; i++)
+        G.SetF(17 + i, Size);
+    G.SetF(26, 0.6f), G.SetF(27, 0.4f), G.SetF(28, 1.0f), G.SetF(29, Alpha);
+    return G;
+}
+
+// The camp's trapped shape-changer: a violet glow round him and violet
+// sparks of the spell thrown up about him; the beams' ends: a small glow each.
+tool_fx_file samplefx_UrskTrap()
+{
+    const u32 Colors[3] = {0xFFE0C0FFu, 0xC09966FFu, 0x003000A0u};
+    tool_fx_file F = sample_SparksEffect(Colors, 160.0f);
+    F.Elements.push_back(samplefx_VioletGlow(220.0f, 0.45f));
+    F.Elements.back().SetF(24, 90.0f); // about his middle
+    return F;
+}
+tool_fx_file samplefx_UrskConnector()
+{
+    tool_fx_file F;
+    F.Elements.push_back(samplefx_VioletGlow(45.0f, 0.8f));
+    F.Textures.emplace_back("fx_dust.qbmp", "");
+    return F;
+}
+
 // A ridged ring on the ground that widens from Inner (to Mid at seven
 // tenths of its time) to Outer and fades over
 // Seconds: one controller drives the ring's width (value 0) and its alpha
@@ -414,6 +444,9 @@ bool samplefx_Part(sample_context& C)
         {"podexplode.fxo", samplefx_Burst(0xFFF0FFA0u, 0xD0B0D030u, 0x00405000u)},
         {"imbuedfreezetrail.fxo", samplefx_Trail(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
         {"imbuedfreezeimpact.fxo", samplefx_Burst(0xFFFFFFFFu, 0xD0B0E0FFu, 0x003060A0u)},
+        // The camp's trap round the shape-changer and its beams' ends.
+        {"ursk_trap.fxo", samplefx_UrskTrap()},
+        {"ursk_trap_connector.fxo", samplefx_UrskConnector()},
         // The jump attacks' strikes at each skill level (1 to 3): the
         // staff's in dust and a golden burst where its area blow lands, the
         // sword's in steel-blue sparks.

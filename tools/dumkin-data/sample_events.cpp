@@ -4,8 +4,9 @@
 // and staff, his stones, the creatures' bites, stones and arrows, the hot
 // coals' environmental pain, which poisons); the event sounds, added to the
 // sets the level loads (the player's footsteps on each surface, his wading,
-// vine climbing and jump, the guard's taunt, the gate's rumble); the effects "Footfall" (a footstep's puff of dust)
-// and "GuardTaunt" (a glow on the taunting guard's head); the archer's
+// vine climbing, the sway of a vine or rope he catches and his jump, the
+// guard's taunt, the gate's rumble); the effects "Footfall" (a footstep's
+// puff of dust) and "GuardTaunt" (a glow on the taunting guard's head); the archer's
 // arrow ("arrow_wraith.rgeom" in "common/props", where projectiles look) and
 // the dragon's falling stalactites ("rock.rgeom").
 #include <filesystem>
@@ -160,6 +161,10 @@ void sampleev_Sounds(sample_context& C)
                                  {"WembleRopeClimbVine", SOUNDKIT_CREAK, 1.8f, 0.4f},
                                  {"WembleRopeClimbRope", SOUNDKIT_CREAK, 1.5f, 0.4f},
                                  {"WembleRopeClimbChain", SOUNDKIT_HIT_METAL, 2.0f, 0.3f},
+                                 // The swing of a caught vine (the hamlet's) or rope
+                                 // (the nest's web strand): a low rush of air.
+                                 {"VineSway", SOUNDKIT_SWOOSH, 0.6f, 0.5f},
+                                 {"RopeSway", SOUNDKIT_SWOOSH, 0.5f, 0.5f},
                                  {"BoardCreak", SOUNDKIT_CREAK, 1.2f, 0.5f},
                                  {"WembleJumpVox", SOUNDKIT_EFFORT, 1.1f, 0.8f},
                              }});

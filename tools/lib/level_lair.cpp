@@ -440,7 +440,10 @@ bool level_LairSample(const fs::path& Dir, level_lair_sample& Out, std::string& 
         {
             D.LookAt = Head;
             D.Name = "LairHallView";
-            D.Pos = {640, 150, 760};
+            // Clear of the north wall (z 766.5) by more than the camera's
+            // size (15): an eye that touches it is swept back toward the
+            // look-at point and creeps out again, frame after frame.
+            D.Pos = {640, 150, 740};
             D.Volume = Out.HallGuid;
         }
         else

@@ -4,11 +4,8 @@
 // dumkin_program_test.sh.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "Apps/Tolvane/Framework/LogicMgr.h"
 #include "Apps/Tolvane/Main.h"
@@ -18,6 +15,7 @@
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
 #include "Support/Screens/Dialogs/Ladybug.h"
 #include "q_time.h"
+#include "test_support.h"
 
 TEST(main_loop, FrameCapSleepsTheRestOf33Ms)
 {
@@ -92,10 +90,9 @@ namespace fs = std::filesystem;
 
 TEST(main_boot, DataRootIsTheStartFolderWithCommonAndBecomesTheWorkingFolderOnce)
 {
-    std::error_code Ec;
     const fs::path Saved = fs::current_path();
-    const fs::path Base = fs::temp_directory_path() / ("dumkin_main_test_" + std::to_string(getpid()));
-    fs::remove_all(Base, Ec);
+    const dumkin_test::temp_dir Scratch;
+    const fs::path Base = Scratch.Path();
     const fs::path Data = Base / "data";
     const fs::path Elsewhere = Base / "elsewhere";
     fs::create_directories(Data / "CoMmOn");
@@ -130,7 +127,6 @@ TEST(main_boot, DataRootIsTheStartFolderWithCommonAndBecomesTheWorkingFolderOnce
 
     g_RscMgr.Kill();
     fs::current_path(Saved);
-    fs::remove_all(Base, Ec);
 }
 
 TEST(main_boot, ManagersStartAndStopOnceEach)
@@ -175,9 +171,8 @@ TEST(main_boot, GameSpeedIsClampedTo0Through2)
 // asked for in the user's data folder (beside the save games), not the data folder.
 TEST(main_debug_keys, PauseTogglesAndCapturesGoToTheUserDataFolder)
 {
-    std::error_code Ec;
-    const fs::path Base = fs::temp_directory_path() / ("dumkin_debugkeys_" + std::to_string(getpid()));
-    fs::remove_all(Base, Ec);
+    const dumkin_test::temp_dir Scratch;
+    const fs::path Base = Scratch.Path();
     const char* pOldData = getenv("XDG_DATA_HOME");
     const std::string OldData = pOldData ? pOldData : "";
     setenv("XDG_DATA_HOME", Base.c_str(), 1);
@@ -231,5 +226,4 @@ TEST(main_debug_keys, PauseTogglesAndCapturesGoToTheUserDataFolder)
         setenv("XDG_DATA_HOME", OldData.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
-    fs::remove_all(Base, Ec);
 }

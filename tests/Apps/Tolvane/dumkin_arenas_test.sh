@@ -249,7 +249,7 @@ check "Camp: the sample carries the spell's loop" \
 npc_check Camp CampUrsk "UrskAlert UrskAttack"
 npc_check Camp CampRuzgul "RuzgulAttack"
 for fx in ursk_trap ursk_trap_connector; do
-    check "Camp: the effect $fx reads" "$tool" fx check "Levels/Camp/effects/$fx.fxo"
+    check "Camp: the effect $fx reads" "$tool" fx check "common/effects/$fx.fxo"
 done
 check "Camp: the beams' picture is there" "$tool" bitmap check Levels/Camp/fx/urskbeam.qbmp
 

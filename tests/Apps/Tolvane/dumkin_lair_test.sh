@@ -19,7 +19,8 @@
 # to the sleeping dragon's head (it fills the picture, drawn at its size)
 # and cuts at it; the cinema starts at once. The hand-back: he strafes out
 # of the hall's view and the chase camera takes over, his head in the
-# picture all the while. Checks the program's report,
+# picture all the while; while the view held, its eye stood steady. Checks
+# the program's report,
 # its sounds (the escape is recorded) and captured frames; then the lair's
 # NPC records through the game's import.
 # Usage: dumkin_lair_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
@@ -239,8 +240,8 @@ rm -f "$work"/blow-*.tga
 # keys' chase takes the camera back. Its look-at point eases from the
 # view's toward him, so its first goals lie beyond him, the eye's way to
 # them through him and its way round him into the hall's wall. The eye
-# waits two frames where the view left it, his head in the picture, then
-# eases in behind him (its largest step 210, a third of its way, as the
+# waits three frames where the view left it, his head in the picture, then
+# eases in behind him (its largest step 204, a third of its way, as the
 # camera eases); it once flew 318 up over him, to 3.96 m, still looking at
 # the hall's middle, his head out of the picture for three frames. Each frame from 244 to 254
 # (the log's columns: 2 mode, 4-6 eye, 11 head shown, 16-18 goal) shows his
@@ -266,6 +267,17 @@ bad=$(awk 'function len(x, y, z) { return sqrt(x * x + y * y + z * z) }
     END { if (n != 11) print "frames logged: " n + 0 }' "$work/handback-camera.txt")
 check "handback: frames 244-254 show his head; the eye does not fly up, nor jump past the easing${bad:+:
 $bad}" test -z "$bad"
+# While the hall's view holds (mode 4 from frame to frame) its eye closes on
+# the view's place and stays there: it never steps back from it. (Placed
+# within the camera's size of the hall's wall, the eye touched the wall,
+# was swept back 16 to 25 toward the look-at point and crept out again,
+# every third frame.)
+backs=$(awk 'function len(x, y, z) { return sqrt(x * x + y * y + z * z) }
+    { d = len($16 - $4, $17 - $5, $18 - $6) }
+    $2 == 4 && last == 4 && d > prev + 1 { n++; if (n <= 5) f = f " " $1 }
+    { prev = d; last = $2 }
+    END { if (n) print n " (frames" f (n > 5 ? " ..." : "") ")" }' "$work/handback-camera.txt")
+check "handback: the hall's view holds its eye steady (steps back from its place: ${backs:-none})" test -z "$backs"
 
 # The lair's NPC records through the game's import: the dragon's three states.
 npc_check Lair "$dragon" "VarnoxIdle VarnoxAlert VarnoxAttack" VarnoxSleeping

@@ -9,7 +9,8 @@
 # vines (their olive bark) must be drawn, and at the start the flames and
 # sparks. Pixel classes, not exact colours, so lighting changes do not break
 # the probes. A fourth run wears the ring: the heartbeat it brings is heard
-# (every sound the run asks for is in a package).
+# (every sound the run asks for is in a package). A fifth catches the first
+# vine: its sway is heard, and nothing the run asks for is missing.
 # Usage: dumkin_props_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -43,6 +44,13 @@ done
 for name in staff sword; do
     check "the $name is in hand" grep -q "^dumkin: player health .* in hand $name," "$work/$name.txt"
 done
+# The vine: the opening skipped (use at frame 3), he turns toward the vines,
+# runs and jumps (slots 47 and 0) and catches the first one, where he
+# climbs; the catch plays the vine's sway.
+play vine Hamlet 130 "0:0,0/3:0,0,3/4:0,0/5:0,0,45/18:0,0,47/26:0,0,47,0/28:0,0,47/58:0,0/68:0,0,47,0/70:0,0,47/90:0,0/100:0,0" \
+    /cues "$work/vine-cues.txt"
+played wemblepcanims ROPE_CLIMB_UP
+heard "$work/vine-cues.txt" VineSway
 
 # pixels FILE: one "R G B" line per pixel of a 32-bit TGA, top row first.
 pixels() { od -An -v -tu1 -w4 -j18 "$1" | awk '{ print $3, $2, $1 }'; }
@@ -70,6 +78,6 @@ flames=$(pixels "$work/start.tga" | awk '
 check "the torch and the sparks burn ($flames flame pixels)" test "${flames:-0}" -ge 300
 
 if [ "$fail" -ne 0 ]; then
-    tail -n 20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt" "$work/ring.txt"
+    tail -n 20 "$work/staff.txt" "$work/sword.txt" "$work/start.txt" "$work/ring.txt" "$work/vine.txt"
 fi
 exit $fail

@@ -26,7 +26,8 @@
 # trolls' wallet, uses it and the ending starts (both runs stop before the
 # level ends). In the dream the player runs ahead into the way out: its
 # quest, "Wake Up", is finished as he wakes (nothing finished it), and the
-# level ends.
+# level ends. No run asks for a sound, effect or animation the sample lacks
+# (a MISSING line of its report).
 # Usage: dumkin_storylevels_test.sh DUMKIN DUMKIN_DATA_TOOL WORK_DIR
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/program_test_setup.sh"
@@ -67,6 +68,7 @@ for name in full swaps shot151 shot241 shot331 keys village pass dragon cave cam
     check "$name: the level loaded" grep -q -E '^dumkin: level "(Ch08_Fennport|Ch01_Quillstead|Ch4_Upcliff|Ch09_Varnox|Ch02a_Cragpit|Ch02_SpitSupper|Ch00_SlumberField)" loaded' \
         "$work/$name/out.txt"
     check_data_log "$work/$name/err.txt"
+    check_nothing_missing "$work/$name/out.txt"
 done
 check "the level class runs" grep -q '^dumkin: level script "CH08_Fennport"' "$out"
 

@@ -39,7 +39,8 @@ $lines}" test -z "$lines"
 # further switches, its report in $work/NAME.txt (then `out`) and its errors
 # in $work/NAME.err; prints its time and the report's fight lines and checks
 # that it ran: exit status 0, the level loaded, every file found and parsed,
-# every requested animation and every sound asked for there.
+# every requested animation and every sound asked for there, and no MISSING
+# line of any kind.
 play() {
     local name=$1 level=$2 frames=$3 input=$4 start status
     shift 4
@@ -56,6 +57,7 @@ play() {
     check "$level: every requested animation exists" \
         grep -q -E '^dumkin: animations requested: [1-9][0-9]*, missing: 0$' "$out"
     check_sounds "$out"
+    check_nothing_missing "$out"
 }
 # check_arrival LEVEL REPORT ERRORS WORDS: a level outside the story loads
 # its dialogue package "DX_<level>.audiopkg" (no sound package of the level
@@ -74,6 +76,15 @@ check_sounds() {
     missing=$(sed -n 's/^dumkin: MISSING sound //p' "$1" | tr '\n' ' ')
     check "every sound asked for in $(basename "$1") is in a package${missing:+ (missing: $missing)}" \
         grep -q -E '^dumkin: sounds asked for: [1-9][0-9]*, not found: 0$' "$1"
+}
+# check_nothing_missing REPORT: the run's report has no MISSING line (a
+# sound, effect or animation the game asked for and the data lacks); the
+# lines are shown otherwise.
+check_nothing_missing() {
+    local missing
+    missing=$(grep '^dumkin: MISSING ' "$1")
+    check "nothing the game asked for is missing in $(basename "$(dirname "$1")")/$(basename "$1")${missing:+:
+$missing}" test -z "$missing"
 }
 # check_effects REPORT: every effect the run gave an object is in the data
 # (the names missing are shown otherwise).

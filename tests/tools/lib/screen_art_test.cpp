@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "q_bitmap.h"
 #include "screen_art.h"
+#include "test_support.h"
 
 namespace
 {
@@ -105,8 +105,8 @@ TEST(ScreenArt, TitleIsABannerOverClearGround)
 
 TEST(ScreenArt, WrittenFilesLoad)
 {
-    const std::filesystem::path Dir =
-        std::filesystem::temp_directory_path() / ("screen_art_test_" + std::to_string(getpid()));
+    const dumkin_test::temp_dir Scratch;
+    const std::filesystem::path Dir = Scratch.Path();
     std::string Error;
     std::vector<std::string> Names;
     ASSERT_TRUE(scrart_WriteFrontEnd(Dir.string(), Error, &Names)) << Error;
@@ -121,7 +121,5 @@ TEST(ScreenArt, WrittenFilesLoad)
         EXPECT_TRUE(B.Load((Dir / N).string().c_str()));
         EXPECT_GT(B.GetWidth(), 0);
     }
-    std::error_code Ec;
-    std::filesystem::remove_all(Dir, Ec);
 }
 } // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "Support/Story/Levels/Scripts/LevelTable.h"
 #include "Support/ObjectCore/SavePedestalState/SavePedestalState.h"
 #include "q_plus.h"
+#include "test_support.h"
 
 namespace
 {
@@ -255,8 +254,8 @@ TEST_F(level_scripts, PackagesComeInTheRowsOrderFromTheirFolders)
 // lines asks for none (a missing package would be logged as an error).
 TEST_F(level_scripts, ALevelOutsideTheTableLoadsItsOwnDialogueWhenItHasOne)
 {
-    const std::filesystem::path Dir =
-        std::filesystem::temp_directory_path() / ("dumkin_levelcreate_test_" + std::to_string(getpid()));
+    const dumkin_test::temp_dir Scratch;
+    const std::filesystem::path Dir = Scratch.Path();
     std::filesystem::create_directories(Dir / "audio");
     std::ofstream(Dir / "audio" / "dx_present.audiopkg") << "lines";
     g_RscMgr.SetRootPath(Dir.string().c_str(), 1);
@@ -278,7 +277,6 @@ TEST_F(level_scripts, ALevelOutsideTheTableLoadsItsOwnDialogueWhenItHasOne)
         ASSERT_EQ(m_Rec.Log.size(), 2 * In.size()); // each unloaded once
         EXPECT_EQ(m_Rec.Log.back(), "-" + In.back());
     }
-    std::filesystem::remove_all(Dir);
 }
 
 TEST_F(level_scripts, TheCueQueuePlaysEachCueAfterTheLastAndThenEndsTheLevel)

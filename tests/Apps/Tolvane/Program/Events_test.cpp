@@ -15,6 +15,7 @@
 #include "level_events.h"
 #include "program_sample_level.h"
 #include "q_random.h"
+#include "test_support.h"
 #include "tool_text.h"
 
 #include <string>
@@ -73,9 +74,8 @@ anim_event evtest_Event(const char* pType, const std::vector<const char*>& Strin
 // Writes the rows as "PainTable.Info" in a fresh folder and reads them into Events.
 void evtest_ReadTable(event_mgr& Events, const std::vector<events_pain_row>& Rows)
 {
-    const std::filesystem::path Dir = std::filesystem::path(testing::TempDir()) / "evtest_pain";
-    std::filesystem::create_directories(Dir);
-    const std::string Path = (Dir / "PainTable.Info").string();
+    const dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("PainTable.Info");
     std::string Error;
     ASSERT_TRUE(events_WritePainTable(Path, Rows, Error)) << Error;
     text_in In;
@@ -184,13 +184,14 @@ TEST(event_mgr_pain, ARowMissingAFieldIsSkippedWithALineNamingIt)
     S.Records = {{{"A"}, {1}, {2}}, {{"B"}, {3}, {4}}};
     tool_text_section Other = S;
     Other.Name = "Elsewhere";
-    const std::filesystem::path Path = std::filesystem::path(testing::TempDir()) / "evtest_short.Info";
+    const dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("short.Info");
     std::string Error;
-    ASSERT_TRUE(tool_TextWrite(Path.string().c_str(), {Other, S}, Error)) << Error;
+    ASSERT_TRUE(tool_TextWrite(Path.c_str(), {Other, S}, Error)) << Error;
     event_mgr Events;
     debug_capture Capture;
     text_in In;
-    ASSERT_TRUE(In.OpenFile(Path.string().c_str()));
+    ASSERT_TRUE(In.OpenFile(Path.c_str()));
     Events.ReadPainTable(In, "short.Info");
     In.CloseFile();
     EXPECT_EQ(Events.GetPainNameList().GetCount(), 1) << "only \"none\"";

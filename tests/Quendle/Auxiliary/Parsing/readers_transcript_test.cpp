@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Quendle/Auxiliary/Parsing/BinIn.h"
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Quendle/Auxiliary/Parsing/TextIn.h"
@@ -613,8 +615,10 @@ TEST(ReadersTranscript, MatchesTheRecordedResults)
             b = be == std::string::npos ? WantText.size() : be + 1;
         }
         ADD_FAILURE() << "fixtures whose transcripts differ:\n" << Differ;
-        const std::string Dump = (std::filesystem::temp_directory_path() / "readers_transcript_got.txt").string();
-        dumkin_test::WriteFileBytes(Dump, All.data(), All.size());
-        ADD_FAILURE() << "the whole transcript is in " << Dump;
+        // Kept for a look after the run, under a name of its own.
+        std::string Dump = (std::filesystem::temp_directory_path() / "readers_transcript_got-XXXXXX.txt").string();
+        const int Fd = mkstemps(Dump.data(), 4);
+        if (Fd >= 0 && close(Fd) == 0 && dumkin_test::WriteFileBytes(Dump, All.data(), All.size()))
+            ADD_FAILURE() << "the whole transcript is in " << Dump;
     }
 }

@@ -287,8 +287,9 @@ TEST_F(io_fs_fixture, WritesGoToThePreviousHooksBelowTheCurrentFolder)
     EXPECT_EQ(ReadAll("saves\\SLOT1.sav"), "abcdef");
     {
         debug_capture Capture;
+        const dumkin_test::temp_dir Outside; // no root of the file layer's
         EXPECT_EQ(q_fopen("..\\outside.txt", "wb"), nullptr);
-        EXPECT_EQ(q_fopen("/tmp/outside.txt", "wb"), nullptr);
+        EXPECT_EQ(q_fopen(Outside.File("outside.txt").c_str(), "wb"), nullptr);
         EXPECT_EQ(q_fopen("../notes.txt", "rb"), nullptr);
         EXPECT_NE(debug_capture::Text().find("refused"), std::string::npos);
     }

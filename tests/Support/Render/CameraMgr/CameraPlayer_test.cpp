@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "../../../Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
@@ -17,6 +16,7 @@
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "anim_kit_player.h"
 #include "q_matrix.h"
+#include "test_support.h"
 
 class camplayertest_owner : public object
 {
@@ -38,8 +38,6 @@ protected:
         drawtest_gl_fixture::SetUp();
         if (!m_pDev)
             return;
-        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_camplayer_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Dir);
         const std::vector<uint8_t> Bytes = tool_GeomWrite(animkit_PlayerBody());
         std::ofstream(m_Dir / "wemble.npcgeom", std::ios::binary)
             .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
@@ -69,7 +67,6 @@ protected:
             g_RenderTaskMgr.Kill();
             g_MaterialMgr.Kill();
             g_RscMgr.SetRootPath("", 0);
-            std::filesystem::remove_all(m_Dir);
         }
         drawtest_gl_fixture::TearDown();
     }
@@ -103,7 +100,8 @@ protected:
         return s32(S.x);
     }
 
-    std::filesystem::path m_Dir;
+    dumkin_test::temp_dir m_Scratch;
+    std::filesystem::path m_Dir = m_Scratch.Path();
     camplayertest_owner m_Owner;
     matrix4 m_Bones[22];
     s32 m_OldLimit = 0;

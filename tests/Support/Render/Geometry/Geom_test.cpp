@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <unistd.h>
 
 #include "Support/Render/Geometry/Geom.h"
 #include "Support/Render/GameLib/GameLibMgrs.h"
@@ -21,6 +20,7 @@
 #include "q_reader.h"
 #include "Quendle/q_files/Implementation/q_debug_capture.h"
 #include "collmesh_writer.h"
+#include "test_support.h"
 
 namespace
 {
@@ -197,9 +197,8 @@ TEST_F(geom_test, BadFilesAreRefused)
 
 TEST_F(geom_test, LoadsThroughTheResourceManagerAndReleasesMaterials)
 {
-    const std::filesystem::path Dir =
-        std::filesystem::temp_directory_path() / ("dumkin_geom_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Dir);
+    const dumkin_test::temp_dir Scratch;
+    const std::filesystem::path Dir = Scratch.Path();
     const std::vector<uint8_t> Bytes = tool_GeomWrite(geomtest_Box());
     FILE* f = std::fopen((Dir / "box.rgeom").string().c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -220,7 +219,6 @@ TEST_F(geom_test, LoadsThroughTheResourceManagerAndReleasesMaterials)
     g_RscMgr.UnloadAll(FALSE);
     EXPECT_EQ(g_MaterialMgr.GetRefCount(Handle), 0);
     g_RscMgr.SetRootPath("", 0);
-    std::filesystem::remove_all(Dir);
 }
 
 TEST_F(geom_test, JsonFormRebuildsTheSameBytes)

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
@@ -16,6 +15,7 @@
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "geom_writer.h"
 #include "q_matrix.h"
+#include "test_support.h"
 
 namespace
 {
@@ -77,8 +77,6 @@ class npc_ri_env
 public:
     npc_ri_env()
     {
-        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_npcri_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Dir);
         if (!g_RscMgr.IsInitialised())
             g_RscMgr.Init();
         g_RscMgr.SetRootPath(m_Dir.string().c_str(), 0);
@@ -96,9 +94,9 @@ public:
         g_RenderTaskMgr.Kill();
         g_MaterialMgr.Kill();
         g_RscMgr.SetRootPath("", 0);
-        std::filesystem::remove_all(m_Dir);
     }
-    std::filesystem::path m_Dir;
+    dumkin_test::temp_dir m_Scratch;
+    std::filesystem::path m_Dir = m_Scratch.Path();
     s32 m_OldLimit;
     qcolor m_OldAmbient;
 };

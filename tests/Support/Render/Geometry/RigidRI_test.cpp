@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
@@ -20,6 +19,7 @@
 #include "Support/Render/Geometry/RigidRI.h"
 #include "geom_writer.h"
 #include "q_reader.h"
+#include "test_support.h"
 
 namespace
 {
@@ -138,9 +138,8 @@ TEST(rigid_ri, OwnerAlphaSortsTheTasksAndOwnerCachesOneBufferPerPart)
 // seen from its front or turned away (culled). Drawn through the real passes.
 TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColours)
 {
-    const std::filesystem::path Dir =
-        std::filesystem::temp_directory_path() / ("dumkin_rigidri_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(Dir);
+    const dumkin_test::temp_dir Scratch;
+    const std::filesystem::path Dir = Scratch.Path();
     std::vector<uint32_t> Tex(16 * 16);
     for (s32 y = 0; y < 16; y++)
         for (s32 x = 0; x < 16; x++)
@@ -227,7 +226,6 @@ TEST_F(drawtest_gl_fixture, TexturedRigidBoxLandsAtItsScreenPlaceInItsTexelColou
     g_RenderTaskMgr.Kill();
     g_MaterialMgr.Kill();
     g_RscMgr.SetRootPath("", 0);
-    std::filesystem::remove_all(Dir);
 }
 
 // Own-transform instances whose parts share vertex-cache flushes: the frame is

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "Quendle/Bravik/Common/b_ScratchMem.h"
 #include "Quendle/Bravik/D3DEngine/draw_test_support.h"
@@ -16,6 +15,7 @@
 #include "Support/Render/Geometry/RenderTaskMgr.h"
 #include "Support/Render/UI/ItemModel.h"
 #include "geom_writer.h"
+#include "test_support.h"
 
 namespace
 {
@@ -24,8 +24,6 @@ class itemtest_env
 public:
     itemtest_env()
     {
-        m_Dir = std::filesystem::temp_directory_path() / ("dumkin_itemmodel_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Dir);
         if (!g_RscMgr.IsInitialised())
             g_RscMgr.Init();
         g_RscMgr.SetRootPath(m_Dir.string().c_str(), 0);
@@ -40,7 +38,6 @@ public:
         g_RenderTaskMgr.Kill();
         g_MaterialMgr.Kill();
         g_RscMgr.SetRootPath("", 0);
-        std::filesystem::remove_all(m_Dir);
     }
     bool Write(const char* pName, const tool_geom& G)
     {
@@ -52,7 +49,8 @@ public:
         std::fclose(f);
         return bOk;
     }
-    std::filesystem::path m_Dir;
+    dumkin_test::temp_dir m_Scratch;
+    std::filesystem::path m_Dir = m_Scratch.Path();
 };
 } // namespace
 

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "Support/Screens/Boxes/InfoOverlay.h"
 #include "Support/Screens/Dialogs/PauseMgr.h"
 #include "Support/Screens/Dialogs/dlg_Credits.h"
 #include "q_debug.h"
 #include "q_memory.h"
+#include "test_support.h"
 
 namespace
 {
@@ -28,15 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
     static bool s_bStarted = [] {
         q_Init();
         q_DebugMsgMute(1);
-        const char* pDir = std::getenv("TMPDIR");
-        char Name[512];
-        std::snprintf(Name, sizeof(Name), "%s/screenfuzz-%d.txt", pDir && *pDir ? pDir : "/tmp",
-                      static_cast<int>(getpid()));
-        s_ScreenFuzzFile = Name;
-        std::atexit([] {
-            std::error_code E;
-            std::filesystem::remove(s_ScreenFuzzFile, E);
-        });
+        // The process's own scratch folder, removed as it exits.
+        static const dumkin_test::temp_dir s_Scratch;
+        s_ScreenFuzzFile = s_Scratch.File("screen.txt");
         return true;
     }();
     (void)s_bStarted;

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
     if (Size > 4096)
         return 0;
-    const std::string& Root = eventfuzz_Start("evfuzz");
+    const std::string& Root = eventfuzz_Start();
     static bool s_bStarted = [] {
         event_SetAudioHooks(&s_EvFuzzAudio);
         g_EventMgr.Init();

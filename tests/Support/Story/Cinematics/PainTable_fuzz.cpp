@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, size_t Size)
 {
     if (Size > (1u << 18))
         return 0;
-    const std::string& Root = eventfuzz_Start("painfuzz");
+    const std::string& Root = eventfuzz_Start();
     FILE* f = std::fopen((Root + "/ai/paintable.info").c_str(), "wb");
     if (!f)
         return 0;

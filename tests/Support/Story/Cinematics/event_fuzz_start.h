@@ -1,7 +1,7 @@
 // Shared start of the event manager's fuzz targets: the base library (quiet),
 // the object manager and the spatial database (for the pain and effects the
-// events make), and a private resource root in $TMPDIR (or /tmp) that the
-// resource manager reads both its roots from, removed when the process exits.
+// events make), and a scratch folder of the process's own that the resource
+// manager reads both its roots from, removed when the process exits.
 #pragma once
 
 #include "Support/Base/ResourceMgr/ResourceMgr.h"
@@ -9,15 +9,13 @@
 #include "Support/ObjectCore/ObjectMgr/ObjectMgr.h"
 #include "q_debug.h"
 #include "q_memory.h"
+#include "test_support.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
-// The root folder, ending without a separator; Tag names it apart.
-inline const std::string& eventfuzz_Start(const char* pTag)
+// The root folder, ending without a separator.
+inline const std::string& eventfuzz_Start()
 {
     static std::string s_Root;
     if (!s_Root.empty())
@@ -26,16 +24,10 @@ inline const std::string& eventfuzz_Start(const char* pTag)
     q_DebugMsgMute(1);
     g_ObjMgr.Init();
     g_SpatialDBase.Init(2400.0f, 3200.0f, 2000.0f, 2000.0f, 600.0f, 600.0f, 360000.0f);
-    const char* pDir = std::getenv("TMPDIR");
-    char Name[512];
-    std::snprintf(Name, sizeof(Name), "%s/%s-%d", pDir && *pDir ? pDir : "/tmp", pTag, static_cast<int>(getpid()));
-    s_Root = Name;
+    static const dumkin_test::temp_dir s_Scratch;
+    s_Root = s_Scratch.Path();
     std::error_code Ec;
     std::filesystem::create_directories(s_Root + "/ai", Ec);
-    std::atexit([] {
-        std::error_code E;
-        std::filesystem::remove_all(s_Root, E);
-    });
     g_RscMgr.Init();
     g_RscMgr.SetRootPath((s_Root + "/").c_str(), 0);
     g_RscMgr.SetRootPath((s_Root + "/").c_str(), 1);

@@ -7,10 +7,9 @@
 #include "Quendle/Auxiliary/Parsing/BinOut.h"
 #include "Support/ObjectCore/ObjectMgr/level_fuzz_input.h"
 #include "q_debug.h"
+#include "test_support.h"
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
@@ -30,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
                 for (f32 t : {0.0f, 0.37f, 1.0f})
                     p->Evaluate(t, M);
                 p->RecomputeBBox();
-                static const std::string s_Out = "/tmp/path_fuzz_" + std::to_string(getpid()) + ".out";
+                // The re-export goes to the process's own scratch folder,
+                // removed as it exits.
+                static const dumkin_test::temp_dir s_Dir;
+                static const std::string s_Out = s_Dir.File("path.out");
                 bin_out Out;
                 if (Out.OpenFile(s_Out.c_str()))
                 {

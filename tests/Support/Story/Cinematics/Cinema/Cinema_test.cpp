@@ -427,7 +427,8 @@ TEST(cinema_data_test, SoundAndMusicImportsOpenTheirOwnScopes)
         pSlot->pAction = cinema::CreateAction(Type);
         p->m_Actions.push_back(pSlot);
     }
-    const std::string Path = testing::TempDir() + "cinema_sounds.export";
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("cinema_sounds.export");
     cintest_Export(p, Path);
     dumkin_test::profiler_recording Profiler;
     cinema* q = cintest_Import(S, Path);
@@ -466,9 +467,9 @@ TEST(cinema_data_test, EveryKindAndBothTransitionsComeBackByteForByte)
     p->m_pIntroTransition->m_FxType = CINEMA_FX_FADE;
     p->m_pOutroTransition->m_Duration = 2.0f;
 
-    const std::string Dir = testing::TempDir();
-    const std::vector<char> First = cintest_Export(p, Dir + "cinema_a.export");
-    cinema* q = cintest_Import(S, Dir + "cinema_a.export");
+    dumkin_test::temp_dir Dir;
+    const std::vector<char> First = cintest_Export(p, Dir.File("cinema_a.export"));
+    cinema* q = cintest_Import(S, Dir.File("cinema_a.export"));
     ASSERT_EQ(q->GetActionCount(), 13);
     EXPECT_EQ(q->GetAction(0), nullptr);
     EXPECT_TRUE(q->GetAction(4)->FinishesShot()) << "cameras from level data hold their shot";
@@ -478,8 +479,8 @@ TEST(cinema_data_test, EveryKindAndBothTransitionsComeBackByteForByte)
     EXPECT_FLOAT_EQ(q->m_pOutroTransition->m_Duration, 2.0f);
     EXPECT_EQ(q->m_Flags & ~CINEMA_FINISHED, p->m_Flags & ~CINEMA_FINISHED);
     static_cast<cinema_camera*>(p->GetAction(4))->SetFlag(CINEMA_ACTION_FINISH_SHOT, TRUE);
-    const std::vector<char> Again = cintest_Export(p, Dir + "cinema_b.export");
-    const std::vector<char> Second = cintest_Export(q, Dir + "cinema_c.export");
+    const std::vector<char> Again = cintest_Export(p, Dir.File("cinema_b.export"));
+    const std::vector<char> Second = cintest_Export(q, Dir.File("cinema_c.export"));
     EXPECT_EQ(Again, Second);
     EXPECT_FALSE(First.empty());
 }
@@ -487,7 +488,8 @@ TEST(cinema_data_test, EveryKindAndBothTransitionsComeBackByteForByte)
 TEST(cinema_data_test, MissingFlagsAndTransitionsKeepTheirDefaults)
 {
     cinema_scene S;
-    const std::string Path = testing::TempDir() + "cinema_bare.export";
+    dumkin_test::temp_dir Dir;
+    const std::string Path = Dir.File("cinema_bare.export");
     {
         bin_out Out;
         ASSERT_TRUE(Out.OpenFile(Path.c_str()));
@@ -528,16 +530,16 @@ TEST(cinema_data_test, SkipShotsOutsideTheShotsAreKeptAsWritten)
         const s32 Sync = cinema_scene::AddSync(p, 0, 0.0f);
         cinema_scene::AddAction<cinema_camera>(p, CINEMA_ACTION_CAMERA, Sync, 0, 0.5f, true);
         p->m_Shots[1].SkipShot = R.SkipShot;
-        const std::string Dir = testing::TempDir();
-        const std::vector<char> Written = cintest_Export(p, Dir + "cinema_skip_a.export");
+        dumkin_test::temp_dir Dir;
+        const std::vector<char> Written = cintest_Export(p, Dir.File("cinema_skip_a.export"));
         debug_capture Log;
-        cinema* q = cintest_Import(S, Dir + "cinema_skip_a.export");
+        cinema* q = cintest_Import(S, Dir.File("cinema_skip_a.export"));
         EXPECT_EQ(q->m_Shots[1].SkipShot, R.SkipShot);
         EXPECT_EQ(Log.Contains("\"Skips\": Shot1\\SkipShot " + std::to_string(R.SkipShot) +
                                " is outside 0..3; kept as written"),
                   R.bLine)
             << Log.Get();
-        EXPECT_EQ(cintest_Export(q, Dir + "cinema_skip_b.export"), Written);
+        EXPECT_EQ(cintest_Export(q, Dir.File("cinema_skip_b.export")), Written);
         prop_query Q;
         ASSERT_TRUE(q->GetProperty(&Q, "Shot 1\\Skip Shot"));
         EXPECT_EQ(Q.Kind, 12);
