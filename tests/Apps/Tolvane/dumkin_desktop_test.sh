@@ -87,12 +87,19 @@ game() {
     games+=($gpid)
 }
 # ended NAME SECONDS: waits for the program to end; its status in $status.
+# One a signal ended (a crash: timeout passes it on as 128 + its number) is
+# named with its signal, and the end of its error output is shown.
 ended() {
     local i
     for i in $(seq $(($2 * 10))); do
         if ! kill -0 "$gpid" 2> /dev/null; then
             wait "$gpid"
             status=$?
+            if [ "$status" -gt 128 ]; then
+                status="$status, ended by SIG$(kill -l $((status - 128)))"
+                echo "--- $1 ended by a signal ($status); the end of its error output:"
+                tail -5 "$work/$1/err.txt"
+            fi
             return 0
         fi
         sleep 0.1
