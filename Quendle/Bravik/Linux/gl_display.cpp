@@ -202,7 +202,16 @@ void gldisplay_GetClientSize(HWND hWnd, s32* pWidth, s32* pHeight)
         // window its display mode's size even where nothing resized it (no
         // window manager), and the picture must fit the window there is.
         if (hWnd->SystemWidth <= 0 && !lxx11_GetWindowSize(pWindow, &hWnd->SystemWidth, &hWnd->SystemHeight))
+        {
+            // The server may have refused the ask because another program
+            // destroyed the window since the last check: the program ends
+            // here. SDL's size would be taken for it otherwise, and the
+            // device reset to that size and drawn at it into a window that
+            // is gone, where the GL driver's software renderer writes past
+            // its buffers.
+            gldisplay_CheckGone(pWindow);
             hWnd->SystemWidth = hWnd->SystemHeight = -1;
+        }
         if (hWnd->SystemWidth > 0)
         {
             w = hWnd->SystemWidth;

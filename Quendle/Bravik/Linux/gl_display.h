@@ -25,6 +25,9 @@ void gldisplay_SetLostHandler(s32 (*pHandler)());
 HWND gldisplay_CreateWindow(const char* pTitle, s32 X, s32 Y, s32 Width, s32 Height, u32 Flags);
 void gldisplay_DestroyWindow(HWND hWnd);
 bool gldisplay_IsWindowValid(HWND hWnd);
+// The window's size on the window system (SDL's where it has none). A window
+// another program destroyed ends the program here, as at the swap and the
+// event poll, with the lost display's last words.
 void gldisplay_GetClientSize(HWND hWnd, s32* pWidth, s32* pHeight);
 void gldisplay_GetWindowRect(HWND hWnd, RECT* pRect); // client area on the screen
 void gldisplay_SetWindowRect(HWND hWnd, s32 X, s32 Y, s32 Width, s32 Height);

@@ -87,12 +87,19 @@ game() {
     games+=($gpid)
 }
 # ended NAME SECONDS: waits for the program to end; its status in $status.
+# One a signal ended (a crash: timeout passes it on as 128 + its number) is
+# named with its signal, and the end of its error output is shown.
 ended() {
     local i
     for i in $(seq $(($2 * 10))); do
         if ! kill -0 "$gpid" 2> /dev/null; then
             wait "$gpid"
             status=$?
+            if [ "$status" -gt 128 ]; then
+                status="$status, ended by SIG$(kill -l $((status - 128)))"
+                echo "--- $1 ended by a signal ($status); the end of its error output:"
+                tail -5 "$work/$1/err.txt"
+            fi
             return 0
         fi
         sleep 0.1
@@ -345,8 +352,12 @@ check "lost: it prints its figures" grep -q "^dumkin: figures$" "$work/lost/out.
 # the legal screen shows: the program ends as at a lost display, within
 # seconds, with its line, its settings written and status 1 (it ended inside
 # Xlib's error handler, or waited there for good, with no settings written).
+# The window goes past the screen's first two seconds, where its frames wait
+# out their cap between reading the events and asking the window's size (a
+# window gone then must not be taken for one of SDL's size and drawn in).
 game gone "$disp" /keys "0:/3000:EXIT"
-check "gone: the program starts" wait_for "$work/gone/out.txt" '^dumkin: back buffer ' 60
+check "gone: the program starts" wait_for "$work/gone/out.txt" '^dumkin: legal screen shows$' 60
+sleep 2.5
 window=$(xdotool search --name "The Dumkin" | head -1)
 xdotool windowclose "$window"
 ended gone 10
